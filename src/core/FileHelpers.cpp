@@ -1,0 +1,241 @@
+#include "FileHelpers.h"
+
+#include "QuillonError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fnmatch.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillon {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void raiseCannotOpen(const std::string& fileName, int error) {
+    throw EFileError("Cannot open file \"" + fileName + "\". " + std::strerror(error));
+}
+
+std::string readWholeFile(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in || directoryExists(fileName)) {
+        raiseCannotOpen(fileName, in ? EISDIR : errno);
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) {
+        raiseCannotOpen(fileName, errno);
+    }
+    return buffer.str();
+}
+
+[[noreturn]] void raiseWriteFailure(const std::string& fileName, int error) {
+    throw EFileError("(StringToFile) Unable to write the file \"" + fileName + "\": " + std::strerror(error));
+}
+
+std::string formatModificationTime(const struct stat& info) {
+    std::tm local{};
+    localtime_r(&info.st_mtime, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+} // namespace
+
+TDynamicStringArray readTextLines(const std::string& fileName) {
+    return splitLines(readWholeFile(fileName));
+}
+
+TDynamicStringArray splitLines(const std::string& text) {
+    TDynamicStringArray lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        size_t lineEnd = end;
+        if (lineEnd > start && text[lineEnd - 1] == '\r') {
+            --lineEnd;
+        }
+        lines.push_back(text.substr(start, lineEnd - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+TDynamicStringArray loadTStringsWithIncludes(const std::string& includeFolder, const std::string& fileName) {
+    static constexpr std::string_view kIncludePrefix = "INCLUDE: ";
+    TDynamicStringArray result;
+    for (const std::string& rawLine : readTextLines(fileName)) {
+        const std::string line = trim(rawLine);
+        if (line.empty()) {
+            continue;
+        }
+        if (StartsWith(line, kIncludePrefix, false)) {
+            const TDynamicStringArray included =
+                readTextLines(includeFolder + line.substr(kIncludePrefix.size()));
+            result.insert(result.end(), included.begin(), included.end());
+        } else {
+            result.push_back(line);
+        }
+    }
+    return result;
+}
+
+void StringToFile(const std::string& text, const std::string& fileName) {
+    std::string tempName = fileName + ".tmp-XXXXXX";
+    const int fd = mkstemp(tempName.data());
+    if (fd < 0) {
+        raiseWriteFailure(fileName, errno);
+    }
+    struct stat existing {};
+    const mode_t mode = (::stat(fileName.c_str(), &existing) == 0) ? (existing.st_mode & 07777) : 0644;
+    fchmod(fd, mode);
+    const char* data = text.data();
+    size_t left = text.size();
+    int error = 0;
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error = errno;
+            break;
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && std::rename(tempName.c_str(), fileName.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(tempName.c_str());
+        raiseWriteFailure(fileName, error);
+    }
+}
+
+std::string loadStringFromFile(const std::string& fileName) {
+    if (!fileExists(fileName)) {
+        throw EFileError("(loadStringFromFile) \"" + fileName + "\" does not exist.");
+    }
+    return readWholeFile(fileName);
+}
+
+bool BuildFileList(const std::string& pattern, TDynamicStringArray* list, bool withDates) {
+    if (list == nullptr) {
+        throw EQuillonError("(BuildFileList) Output list parameter must not be NULL.");
+    }
+    const std::string folder = extractFilePath(pattern);
+    std::string namePattern = extractFileName(pattern);
+    if (namePattern == "*.*") {
+        namePattern = "*"; // matches names without a dot too, as users expect
+    }
+    std::error_code ec;
+    fs::directory_iterator it(folder.empty() ? "." : folder, ec);
+    if (ec) {
+        return false;
+    }
+    TDynamicStringArray names;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) {
+            return false;
+        }
+        const std::string name = it->path().filename().string();
+        if (fnmatch(namePattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        struct stat info {};
+        if (withDates && ::stat((folder + name).c_str(), &info) == 0) {
+            list->push_back(formatModificationTime(info) + " " + name);
+        } else {
+            list->push_back(name);
+        }
+    }
+    return true;
+}
+
+TDynamicStringArray FileListAsStrings(const std::string& pattern) {
+    TDynamicStringArray names;
+    BuildFileList(pattern, &names, false);
+    return names;
+}
+
+TDynamicSampleArray loadRawAudioFile(const std::string& fileName) {
+    const std::string bytes = readWholeFile(fileName);
+    if (bytes.size() % 2 != 0) {
+        throw EQuillonError("(loadRawAudioFile) Audio file size cannot be odd.");
+    }
+    TDynamicSampleArray samples(bytes.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const auto low = static_cast<uint8_t>(bytes[2 * i]);
+        const auto high = static_cast<uint8_t>(bytes[2 * i + 1]);
+        samples[i] = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
+    }
+    return samples;
+}
+
+bool fileExists(const std::string& fileName) {
+    std::error_code ec;
+    return fs::is_regular_file(fileName, ec);
+}
+
+bool directoryExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+bool forceDirectories(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    return directoryExists(path);
+}
+
+bool copyFile(const std::string& source, const std::string& destination, bool failIfExists) {
+    std::error_code ec;
+    const auto options = failIfExists ? fs::copy_options::none : fs::copy_options::overwrite_existing;
+    return fs::copy_file(source, destination, options, ec) && !ec;
+}
+
+std::string extractFilePath(const std::string& fileName) {
+    const size_t slash = fileName.rfind('/');
+    return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+}
+
+std::string extractFileName(const std::string& fileName) {
+    const size_t slash = fileName.rfind('/');
+    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
+std::string changeFileExt(const std::string& fileName, const std::string& ext) {
+    const size_t nameStart = fileName.rfind('/') == std::string::npos ? 0 : fileName.rfind('/') + 1;
+    const size_t dot = fileName.rfind('.');
+    if (dot == std::string::npos || dot < nameStart) {
+        return fileName + ext;
+    }
+    return fileName.substr(0, dot) + ext;
+}
+
+std::string includeTrailingPathDelimiter(const std::string& path) {
+    return (!path.empty() && path.back() == '/') ? path : path + "/";
+}
+
+} // namespace quillon

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "TextHelpers.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+using TDynamicSampleArray = std::vector<int16_t>;
+
+// Lines of a text, LF or CR LF ended; a final line break adds no empty line.
+TDynamicStringArray splitLines(const std::string& text);
+// Lines of a text file; raises the file-open error when it cannot be read.
+TDynamicStringArray readTextLines(const std::string& fileName);
+
+// The file's lines trimmed, empty ones dropped, each "INCLUDE: name" line replaced by the untrimmed
+// lines of includeFolder + name (not expanded further). Comment lines are kept for the caller.
+TDynamicStringArray loadTStringsWithIncludes(const std::string& includeFolder, const std::string& fileName);
+
+// Replaces the file as a whole: the text goes to a temporary file beside it that is then renamed
+// over it, so a failed write never leaves a half-written file behind.
+void StringToFile(const std::string& text, const std::string& fileName);
+std::string loadStringFromFile(const std::string& fileName);
+
+// Appends the names matching a wildcard pattern ("folder/*.rsm"; letter case ignored, "." and ".."
+// left out), sorted by name, optionally each behind its "yyyy-mm-dd hh:mm:ss" modification time.
+// False when the folder cannot be searched.
+bool BuildFileList(const std::string& pattern, TDynamicStringArray* list, bool withDates);
+TDynamicStringArray FileListAsStrings(const std::string& pattern);
+
+// Raw little-endian 16-bit samples with no header.
+TDynamicSampleArray loadRawAudioFile(const std::string& fileName);
+
+bool fileExists(const std::string& fileName);
+bool directoryExists(const std::string& path);
+// Creates the folder and any missing parents; false on failure.
+bool forceDirectories(const std::string& path);
+// Copies a file; with failIfExists an existing destination is left alone and false returned.
+bool copyFile(const std::string& source, const std::string& destination, bool failIfExists);
+
+// Folder part including the trailing separator, or empty.
+std::string extractFilePath(const std::string& fileName);
+std::string extractFileName(const std::string& fileName);
+// Replaces the extension of the name part (or adds one); ext includes its dot.
+std::string changeFileExt(const std::string& fileName, const std::string& ext);
+std::string includeTrailingPathDelimiter(const std::string& path);
+
+} // namespace quillon

@@ -1,0 +1,128 @@
+#include "FileHelpers.h"
+#include "QuillonError.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
+using namespace quillon;
+using quillon::testing::TempTree;
+
+TEST(IncludesTest, IncludedLinesReplaceTheIncludeLineUntouched) {
+    TempTree tree;
+    tree.write("codes/main.txt", "  first  \r\n\r\n// comment\r\ninclude: common.txt\r\nlast\r\n");
+    tree.write("codes/common.txt", "  shared one\n\nINCLUDE: nested.txt\n");
+    const TDynamicStringArray lines =
+        loadTStringsWithIncludes(tree.path("codes/"), tree.path("codes/main.txt"));
+    EXPECT_EQ(lines, (TDynamicStringArray{"first", "// comment", "  shared one", "", "INCLUDE: nested.txt",
+                                          "last"}));
+}
+
+TEST(IncludesTest, MissingMainOrIncludedFileRaisesTheOpenError) {
+    TempTree tree;
+    EXPECT_THROW(loadTStringsWithIncludes(tree.root(), tree.path("none.txt")), EFileError);
+    tree.write("main.txt", "INCLUDE: gone.txt\n");
+    try {
+        loadTStringsWithIncludes(tree.root(), tree.path("main.txt"));
+        ADD_FAILURE();
+    } catch (const EFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("gone.txt"), std::string::npos) << e.what();
+    }
+}
+
+TEST(StringFileTest, RoundTripAndMissingFileMessage) {
+    TempTree tree;
+    StringToFile("a\r\nb", tree.path("x.txt"));
+    EXPECT_EQ(loadStringFromFile(tree.path("x.txt")), "a\r\nb");
+    StringToFile("", tree.path("x.txt"));
+    EXPECT_EQ(loadStringFromFile(tree.path("x.txt")), "");
+    try {
+        loadStringFromFile(tree.path("y.txt"));
+        ADD_FAILURE();
+    } catch (const EFileError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "(loadStringFromFile) \"" + tree.path("y.txt") + "\" does not exist.");
+    }
+    EXPECT_THROW(StringToFile("x", tree.path("no/such/folder/x.txt")), EFileError);
+}
+
+// A write that fails half-way (here: the file size limit) must leave the old content and no debris.
+TEST(StringFileTest, FailedWriteKeepsThePreviousContent) {
+    TempTree tree;
+    const std::string previous(1000, 'p');
+    StringToFile(previous, tree.path("keep.txt"));
+
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    EXPECT_THROW(StringToFile(std::string(100000, 'n'), tree.path("keep.txt")), EFileError);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    EXPECT_EQ(loadStringFromFile(tree.path("keep.txt")), previous);
+    EXPECT_EQ(FileListAsStrings(tree.path("*")), TDynamicStringArray{"keep.txt"});
+}
+
+TEST(FileListTest, WildcardsIgnoreCaseAndSkipDotEntries) {
+    TempTree tree;
+    tree.write("s/b.rsm", "");
+    tree.write("s/A.RSM", "");
+    tree.write("s/notes.txt", "");
+    tree.write("s/README", "");
+    tree.write("s/sub/c.rsm", "");
+    EXPECT_EQ(FileListAsStrings(tree.path("s/*.rsm")), (TDynamicStringArray{"A.RSM", "b.rsm"}));
+    EXPECT_EQ(FileListAsStrings(tree.path("s/*.*")),
+              (TDynamicStringArray{"A.RSM", "README", "b.rsm", "notes.txt", "sub"}));
+    EXPECT_EQ(FileListAsStrings(tree.path("s/?.rsm")), (TDynamicStringArray{"A.RSM", "b.rsm"}));
+
+    TDynamicStringArray dated{"kept"};
+    EXPECT_TRUE(BuildFileList(tree.path("s/notes.*"), &dated, true));
+    ASSERT_EQ(dated.size(), 2u);
+    EXPECT_EQ(dated[0], "kept");
+    EXPECT_EQ(dated[1].size(), std::string("yyyy-mm-dd hh:mm:ss notes.txt").size()) << dated[1];
+    EXPECT_EQ(dated[1].substr(20), "notes.txt");
+
+    TDynamicStringArray none;
+    EXPECT_TRUE(BuildFileList(tree.path("s/*.wav"), &none, false));
+    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(BuildFileList(tree.path("missing/*.rsm"), &none, false));
+    try {
+        BuildFileList("*", nullptr, false);
+        ADD_FAILURE();
+    } catch (const EQuillonError& e) {
+        EXPECT_STREQ(e.what(), "(BuildFileList) Output list parameter must not be NULL.");
+    }
+}
+
+TEST(RawAudioTest, LittleEndianSamplesAndOddSizes) {
+    TempTree tree;
+    tree.write("a.raw", std::string("\x01\x00\xff\xff\x00\x80", 6));
+    EXPECT_EQ(loadRawAudioFile(tree.path("a.raw")), (TDynamicSampleArray{1, -1, -32768}));
+    tree.write("empty.raw", "");
+    EXPECT_TRUE(loadRawAudioFile(tree.path("empty.raw")).empty());
+    tree.write("odd.raw", "abc");
+    try {
+        loadRawAudioFile(tree.path("odd.raw"));
+        ADD_FAILURE();
+    } catch (const EQuillonError& e) {
+        EXPECT_STREQ(e.what(), "(loadRawAudioFile) Audio file size cannot be odd.");
+    }
+}
+
+TEST(PathNameTest, ExtensionsAndFolders) {
+    EXPECT_EQ(changeFileExt("/opt/q/quillon", ".ini"), "/opt/q/quillon.ini");
+    EXPECT_EQ(changeFileExt("/opt/q/quillon.exe", ".ini"), "/opt/q/quillon.ini");
+    EXPECT_EQ(changeFileExt("/opt/q.d/quillon", ".ini"), "/opt/q.d/quillon.ini");
+    EXPECT_EQ(changeFileExt("a.txt", ".~txt"), "a.~txt");
+    EXPECT_EQ(extractFilePath("/a/b/c.txt"), "/a/b/");
+    EXPECT_EQ(extractFileName("/a/b/c.txt"), "c.txt");
+    EXPECT_EQ(extractFilePath("c.txt"), "");
+    EXPECT_EQ(includeTrailingPathDelimiter("/a"), "/a/");
+    EXPECT_EQ(includeTrailingPathDelimiter("/a/"), "/a/");
+}

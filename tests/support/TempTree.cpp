@@ -1,0 +1,47 @@
+#include "TempTree.h"
+
+#include "AppPaths.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <stdlib.h>
+
+namespace quillon::testing {
+
+namespace fs = std::filesystem;
+
+TempTree::TempTree() {
+    std::string pattern = (fs::temp_directory_path() / "quillon-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot create a temporary folder");
+    }
+    root_ = pattern + "/";
+    setExePathOverrideForTests(root_);
+}
+
+TempTree::~TempTree() {
+    setExePathOverrideForTests({});
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+}
+
+void TempTree::write(const std::string& relative, const std::string& content) const {
+    const fs::path file = root_ + relative;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+std::string TempTree::read(const std::string& relative) const {
+    std::ifstream in(root_ + relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool TempTree::exists(const std::string& relative) const {
+    return fs::exists(root_ + relative);
+}
+
+} // namespace quillon::testing

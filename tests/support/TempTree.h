@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+namespace quillon::testing {
+
+// A throw-away program folder: every path of the program points into it while the object lives.
+class TempTree {
+public:
+    TempTree();
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    // The folder, ending in "/".
+    const std::string& root() const { return root_; }
+    std::string path(const std::string& relative) const { return root_ + relative; }
+    // Writes a file below the folder, creating its folders.
+    void write(const std::string& relative, const std::string& content) const;
+    std::string read(const std::string& relative) const;
+    bool exists(const std::string& relative) const;
+
+private:
+    std::string root_;
+};
+
+} // namespace quillon::testing
