@@ -72,21 +72,33 @@ TDynamicStringArray splitLines(const std::string& text) {
     return lines;
 }
 
-TDynamicStringArray loadTStringsWithIncludes(const std::string& includeFolder, const std::string& fileName) {
+std::vector<TSourceLine> loadLinesWithIncludes(const std::string& includeFolder,
+                                               const std::string& fileName) {
     static constexpr std::string_view kIncludePrefix = "INCLUDE: ";
-    TDynamicStringArray result;
-    for (const std::string& rawLine : readTextLines(fileName)) {
-        const std::string line = trim(rawLine);
+    std::vector<TSourceLine> result;
+    const TDynamicStringArray lines = readTextLines(fileName);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string line = trim(lines[i]);
         if (line.empty()) {
             continue;
         }
         if (StartsWith(line, kIncludePrefix, false)) {
-            const TDynamicStringArray included =
-                readTextLines(includeFolder + line.substr(kIncludePrefix.size()));
-            result.insert(result.end(), included.begin(), included.end());
+            const std::string includedName = includeFolder + line.substr(kIncludePrefix.size());
+            const TDynamicStringArray included = readTextLines(includedName);
+            for (size_t j = 0; j < included.size(); ++j) {
+                result.push_back({included[j], includedName, static_cast<int>(j) + 1});
+            }
         } else {
-            result.push_back(line);
+            result.push_back({line, fileName, static_cast<int>(i) + 1});
         }
+    }
+    return result;
+}
+
+TDynamicStringArray loadTStringsWithIncludes(const std::string& includeFolder, const std::string& fileName) {
+    TDynamicStringArray result;
+    for (TSourceLine& line : loadLinesWithIncludes(includeFolder, fileName)) {
+        result.push_back(std::move(line.text));
     }
     return result;
 }

@@ -15,6 +15,16 @@ TDynamicStringArray splitLines(const std::string& text);
 // Lines of a text file; raises the file-open error when it cannot be read.
 TDynamicStringArray readTextLines(const std::string& fileName);
 
+// One line of a data file and where it came from, for messages that name the file and line.
+struct TSourceLine {
+    std::string text;
+    std::string fileName;
+    int lineNumber = 0;
+};
+
+// The lines of loadTStringsWithIncludes with their origins.
+std::vector<TSourceLine> loadLinesWithIncludes(const std::string& includeFolder, const std::string& fileName);
+
 // The file's lines trimmed, empty ones dropped, each "INCLUDE: name" line replaced by the untrimmed
 // lines of includeFolder + name (not expanded further). Comment lines are kept for the caller.
 TDynamicStringArray loadTStringsWithIncludes(const std::string& includeFolder, const std::string& fileName);

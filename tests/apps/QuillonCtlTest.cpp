@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -75,4 +77,77 @@ TEST(QuillonCtlTest, InstalledProgramListsTheShippedRobots) {
         EXPECT_NE(outcome.out.find(robot), std::string::npos) << robot;
     }
     EXPECT_EQ(runInstalled("frobnicate").exitCode, 2);
+}
+
+TEST(QuillonCtlTest, InstalledFactoryDataIsClean) {
+    const Outcome outcome = runInstalled("check");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.out;
+    EXPECT_EQ(outcome.out,
+              "ROBOSAPIEN_V1: clean\nROBOSAPIEN_V2: clean\nROBORAPTOR_V1: clean\nROBOREPTILE_V1: clean\n");
+}
+
+TEST(QuillonCtlTest, CommandsListsEveryCodeOfTheRobot) {
+    const Outcome outcome = runInstalled("commands --robot robosapien_v1");
+    ASSERT_EQ(outcome.exitCode, 0);
+    std::ifstream source(std::string(PROJECT_SOURCE_DIR) + "/tools/ircodes/ROBOSAPIEN_V1.txt");
+    const std::regex entry(R"(^(\w+)=(\$[0-9A-F]+)$)");
+    int codes = 0;
+    for (std::string line; std::getline(source, line);) {
+        std::smatch match;
+        if (std::regex_match(line, match, entry)) {
+            const std::regex listed("\n  " + match[1].str() + " +\\" + match[2].str() + " ");
+            EXPECT_TRUE(std::regex_search(outcome.out, listed)) << line;
+            ++codes;
+        }
+    }
+    EXPECT_GE(codes, 60);
+}
+
+TEST(QuillonCtlTest, CommandsTakesTheCurrentRobotOrSaysWhichIsMissing) {
+    TempTree tree;
+    tree.write("codes/ROBOT-LIST.TXT", "1,ROBOT_ID_ALL,false,false\n9,TOY,false,false\n");
+    tree.write("graphics/g.bmp", "BM");
+    tree.write("codes/TOY-codes.txt", "GROUP: Moves, Moves, 1, Walk, clLime, Moves, g.bmp, MOVES\n"
+                                      "ITEM: Walk, 2500, Walk, WALK, Moves, 0, true, none, 1, true\n");
+    tree.write("codes/TOY-lego-serial.txt", "Walk=134\n");
+    const Outcome noRobot = runCtl({"commands"});
+    EXPECT_EQ(noRobot.exitCode, 1);
+    EXPECT_NE(noRobot.err.find("no current robot is chosen"), std::string::npos) << noRobot.err;
+    EXPECT_EQ(runCtl({"commands", "--robot", "R2D2"}).exitCode, 1);
+    EXPECT_EQ(runCtl({"commands", "--robot"}).exitCode, 2);
+    EXPECT_EQ(runCtl({"commands", "--colour", "red"}).exitCode, 2);
+
+    tree.write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=toy\n");
+    const Outcome listed = runCtl({"commands"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("  Walk                      $86"), std::string::npos) << listed.out;
+}
+
+TEST(QuillonCtlTest, CheckNamesTheFileAndLineOfABadLine) {
+    TempTree tree;
+    tree.write("codes/ROBOT-LIST.TXT", "1,ROBOT_ID_ALL,false,false\n9,TOY,false,false\n");
+    tree.write("graphics/g.bmp", "BM");
+    tree.write("codes/TOY-codes.txt", "// toy\nGROUP: Moves, Moves, 1, Walk, clLime, Moves, g.bmp, MOVES\n"
+                                      "ITEM: Walk, 2500, Walk, WALK, Moves, 3, true, none, 1, true\n");
+    const Outcome outcome = runCtl({"check"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.out.find("TOY: " + tree.path("codes/TOY-codes.txt") +
+                               ":3: (TRobosapienCommands.parseItemLine)"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("graphics: missing picture"), std::string::npos) << outcome.out;
+
+    tree.write("codes/TOY-codes.txt", "GROUP: Moves, Moves, 1, Walk, clLime, Moves, g.bmp, MOVES\n"
+                                      "ITEM: Walk, 2500, Walk, WALK, Moves, 0, true, stop, 1, true\n"
+                                      "ITEM: Turn, 2500, Turn, TURN, Moves, 0, true, none, 1, true\n");
+    tree.write("codes/TOY-uirt.txt",
+               "Walk=0000 006A 0000 0009 0105 0082 0021 0021 0021 0021 0021 0021 0021 0021 "
+               "0021 0082 0021 0082 0021 0021 0021 07A3\nTurn=none\n");
+    tree.write("codes/TOY-lego-serial.txt", "Walk=142\n");
+    const Outcome tables = runCtl({"check"});
+    EXPECT_NE(tables.out.find("no command carries the special usage label \"reset\""), std::string::npos);
+    EXPECT_NE(tables.out.find("command Walk: the USB-UIRT code does not encode robot code 142"),
+              std::string::npos)
+        << tables.out;
+    EXPECT_NE(tables.out.find("command Turn has no entry in the lego-serial code table"), std::string::npos);
 }

@@ -1,0 +1,107 @@
+#include "FactoryDataCheck.h"
+
+#include "AppPaths.h"
+#include "CodeTable.h"
+#include "Conversions.h"
+#include "FileHelpers.h"
+#include "ProntoCode.h"
+#include "RobosapienCommands.h"
+#include "RobotList.h"
+#include "SharedConstants.h"
+
+#include <ostream>
+
+namespace quillon {
+
+namespace {
+
+std::string oneLine(const std::string& message) {
+    return ReplaceString(message, CRLF, " / ");
+}
+
+} // namespace
+
+TFactoryDataCheck::TFactoryDataCheck(const TRobotList& robots, std::ostream& out)
+    : robots_(robots), out_(out) {}
+
+void TFactoryDataCheck::problem(const std::string& robot, const std::string& text) {
+    out_ << robot << ": " << text << "\n";
+    ++problems_;
+}
+
+bool TFactoryDataCheck::run() {
+    for (const char* picture : {START_BUTTON_BITMAP, TRASHCAN_BITMAP}) {
+        if (!fileExists(GetExePath() + GRAPHICS_FOLDER + picture)) {
+            problem("graphics", std::string("missing picture ") + GetExePath() + GRAPHICS_FOLDER + picture);
+        }
+    }
+    for (const TRobot& robot : robots_.robots()) {
+        if (robot.robotID == ROBOT_ID_ALL) {
+            continue;
+        }
+        const int before = problems_;
+        checkRobot(robot.robotName);
+        if (problems_ == before) {
+            out_ << robot.robotName << ": clean\n";
+        }
+    }
+    return problems_ == 0;
+}
+
+void TFactoryDataCheck::checkRobot(const std::string& robot) {
+    const std::string codesFile = robotCodesPath() + robot + "-codes.txt";
+    std::unique_ptr<TRobosapienCommands> commands;
+    try {
+        commands = std::make_unique<TRobosapienCommands>(robot, codesFile);
+    } catch (const ECommandFileError& error) {
+        problem(robot,
+                error.fileName + ":" + std::to_string(error.lineNumber) + ": " + oneLine(error.what()));
+        return;
+    } catch (const EQuillonError& error) {
+        problem(robot, oneLine(error.what()));
+        return;
+    }
+    for (const std::string& label : commands->missingSpecialUsageLabels()) {
+        problem(robot, "no command carries the special usage label \"" + label + "\"");
+    }
+
+    std::unique_ptr<TCodeTable> uirt;
+    std::unique_ptr<TCodeTable> lego;
+    try {
+        uirt = std::make_unique<TCodeTable>(robotCodesPath(), robotCodesPath() + robot + "-uirt.txt");
+        lego = std::make_unique<TCodeTable>(robotCodesPath(), robotCodesPath() + robot + "-lego-serial.txt");
+    } catch (const EQuillonError& error) {
+        problem(robot, oneLine(error.what()));
+        return;
+    }
+    for (int i = 0; i < commands->getCommandCount(); ++i) {
+        const std::string& name = commands->getCommandDetailsByIndex(i).commandName;
+        const std::string* prontoText = uirt->findCode(name);
+        const std::string* legoText = lego->findCode(name);
+        if (prontoText == nullptr || legoText == nullptr) {
+            problem(robot, "command " + name + " has no entry in the " +
+                               (prontoText ? "lego-serial" : "uirt") + " code table");
+            continue;
+        }
+        if (sameText(*prontoText, LABEL_NONE) || sameText(*legoText, LABEL_NONE)) {
+            if (!sameText(*prontoText, *legoText)) {
+                problem(robot, "command " + name + " has a code in one table and none in the other");
+            }
+            continue;
+        }
+        try {
+            const uint32_t claimed = static_cast<uint32_t>(strToInt(*legoText));
+            const TProntoCode pronto = parseProntoCode(*prontoText);
+            const auto decoded = decodeRobotFrame(
+                prontoMicroseconds(pronto, pronto.repeat.empty() ? pronto.once : pronto.repeat));
+            if (!decoded || decoded->code != claimed || decoded->bitCount != robotCodeBitCount(claimed)) {
+                problem(robot,
+                        "command " + name + ": the USB-UIRT code does not encode robot code " + *legoText);
+            }
+        } catch (const EQuillonError& error) {
+            problem(robot, "command " + name + ": " + oneLine(error.what()));
+        }
+    }
+}
+
+} // namespace quillon

@@ -1,0 +1,44 @@
+#include "CommandDetails.h"
+
+#include "Conversions.h"
+#include "QuillonError.h"
+
+namespace quillon {
+
+std::string TCommandDetails::toString() const {
+    return implode({commandName, SStr(defaultWaitTime), commandTitle, implode(voiceRecoPhrases, " | "),
+                    groupName, SStr(groupColumnNumber), booleanToString(interruptible), specialUsageLabel,
+                    SStr(repeatCount), booleanToString(enableVoiceReco)},
+                   ", ");
+}
+
+void TCommandDetails::loadFromString(const std::string& s) {
+    const TDynamicStringArray fields = Split(s, ',', true);
+    if (fields.size() != 10) {
+        throw EQuillonError(
+            "(TCommandDetails.loadFromString) Invalid item line, incorrect number of fields: " +
+            std::string(CRLF) + s);
+    }
+    commandName = fields[0];
+    defaultWaitTime = strToInt(fields[1]);
+    commandTitle = fields[2];
+    voiceRecoPhrases = Split(upperCase(fields[3]), '|', false);
+    groupName = fields[4];
+    groupColumnNumber = strToInt(fields[5]);
+    interruptible = stringToBoolean(fields[6]);
+    specialUsageLabel = fields[7];
+    repeatCount = strToInt(fields[8]);
+    enableVoiceReco = stringToBoolean(fields[9]);
+}
+
+bool TCommandDetails::Equals(const TCommandDetails& other) const {
+    return toString() == other.toString();
+}
+
+std::unique_ptr<TCommandDetails> TCommandDetails::Clone() const {
+    auto copy = std::make_unique<TCommandDetails>();
+    copy->loadFromString(toString());
+    return copy;
+}
+
+} // namespace quillon
