@@ -6,12 +6,18 @@
 #include "DataLayout.h"
 #include "FactoryDataCheck.h"
 #include "FileHelpers.h"
+#include "InfraredDevice.h"
 #include "IniFile.h"
+#include "LegoSampleEncoder.h"
+#include "ProntoCode.h"
 #include "QuillonError.h"
 #include "RobosapienCommands.h"
 #include "RobotList.h"
 #include "SharedConstants.h"
+#include "TransmitObject.h"
+#include "UirtDriverLibrary.h"
 
+#include <cmath>
 #include <cstdio>
 #include <iomanip>
 #include <memory>
@@ -29,6 +35,11 @@ const char* const kUsage =
     "  commands [--robot NAME]    list a robot's command groups and commands with their codes\n"
     "                             (default: the current robot of quillon.ini)\n"
     "  check                      verify the factory data of every robot; exit code 0 when all are clean\n"
+    "  send COMMAND [--robot NAME] [-NOUSB]\n"
+    "                             find the infrared transmitter as Quillon does and send the command\n"
+    "                             (-NOUSB skips the USB-UIRT); exit code 1 when there is no transmitter\n"
+    "  encode COMMAND [--robot NAME] --device uirt|lego\n"
+    "                             print the command's code and its pulse and space durations\n"
     "  --help                     show this text\n";
 
 // "$8E" for a robot code in the LEGO table, or the table's own text ("none", "?").
@@ -69,6 +80,12 @@ int TQuillonCtl::run(const std::vector<std::string>& arguments) {
         if (command == "check") {
             return checkFactoryData(rest);
         }
+        if (command == "send") {
+            return sendCommand(rest);
+        }
+        if (command == "encode") {
+            return encodeCommand(rest);
+        }
         return usageError("unknown command: " + command);
     } catch (const EQuillonError& error) {
         err_ << "quillonctl: " << ReplaceString(error.what(), CRLF, "\n  ") << "\n";
@@ -76,38 +93,51 @@ int TQuillonCtl::run(const std::vector<std::string>& arguments) {
     }
 }
 
-bool TQuillonCtl::parseOptions(const std::vector<std::string>& arguments,
-                               const std::vector<std::string>& allowed,
-                               std::map<std::string, std::string>& options) {
+bool TQuillonCtl::parseOptions(const std::vector<std::string>& arguments, size_t positionalCount,
+                               const std::vector<std::string>& valueOptions,
+                               const std::vector<std::string>& flagOptions, Options& options) {
     for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& name = arguments[i];
-        if (!inArray(name, allowed)) {
-            usageError("unexpected argument: " + name);
+        const std::string& argument = arguments[i];
+        if (findStringInStringArray(argument, flagOptions, false) >= 0) {
+            options.flags.push_back(argument);
+        } else if (inArray(argument, valueOptions)) {
+            if (i + 1 >= arguments.size()) {
+                usageError(argument + " needs a value");
+                return false;
+            }
+            options.values[argument] = arguments[++i];
+        } else if (StartsWith(argument, "-", true) || options.positional.size() >= positionalCount) {
+            usageError("unexpected argument: " + argument);
             return false;
+        } else {
+            options.positional.push_back(argument);
         }
-        if (i + 1 >= arguments.size()) {
-            usageError(name + " needs a value");
-            return false;
-        }
-        options[name] = arguments[++i];
+    }
+    if (options.positional.size() != positionalCount) {
+        usageError("missing argument");
+        return false;
     }
     return true;
 }
 
-std::string TQuillonCtl::chooseRobot(const TRobotList& robots,
-                                     const std::map<std::string, std::string>& options) {
-    const auto given = options.find("--robot");
-    const std::string robot = given != options.end()
-                                  ? given->second
-                                  : TIniFile(IniFileName("quillon"))
-                                        .readString(SECTION_MAIN_CONFIGURATION, KEY_CURRENT_ROBOT, "NONE");
+std::string TQuillonCtl::chooseRobot(const TRobotList& robots, const Options& options) {
+    const auto given = options.values.find("--robot");
+    const bool named = given != options.values.end();
+    const std::string robot = named ? given->second
+                                    : TIniFile(IniFileName("quillon"))
+                                          .readString(SECTION_MAIN_CONFIGURATION, KEY_CURRENT_ROBOT, "NONE");
     const int index = robots.indexOfRobotName(robot);
     if (index < 0 || robots.robots()[static_cast<size_t>(index)].robotID == ROBOT_ID_ALL) {
-        throw EQuillonError(given != options.end()
-                                ? "unknown robot: " + robot
-                                : "no current robot is chosen; name one with --robot NAME");
+        throw EQuillonError(named ? "unknown robot: " + robot
+                                  : "no current robot is chosen; name one with --robot NAME");
     }
     return robots.robots()[static_cast<size_t>(index)].robotName;
+}
+
+std::string TQuillonCtl::commandsFile(const TRobotList& robots, const std::string& robot) {
+    const TDataLayout layout(robots);
+    const std::string working = layout.robotDataPath(robot) + layout.robotNameToCodesFilename(robot);
+    return fileExists(working) ? working : robotCodesPath() + layout.robotNameToCodesFilename(robot);
 }
 
 int TQuillonCtl::usageError(const std::string& problem) {
@@ -132,18 +162,13 @@ int TQuillonCtl::listRobots(const std::vector<std::string>& arguments) {
 }
 
 int TQuillonCtl::listCommands(const std::vector<std::string>& arguments) {
-    std::map<std::string, std::string> options;
-    if (!parseOptions(arguments, {"--robot"}, options)) {
+    Options options;
+    if (!parseOptions(arguments, 0, {"--robot"}, {}, options)) {
         return 2;
     }
     const TRobotList robots;
     const std::string robot = chooseRobot(robots, options);
-    const TDataLayout layout(robots);
-    // The user's working copy is what the program plays; before the first start only the factory copy exists.
-    std::string codesFile = layout.robotDataPath(robot) + layout.robotNameToCodesFilename(robot);
-    if (!fileExists(codesFile)) {
-        codesFile = robotCodesPath() + layout.robotNameToCodesFilename(robot);
-    }
+    const std::string codesFile = commandsFile(robots, robot);
     const TRobosapienCommands commands(robot, codesFile);
     std::unique_ptr<TCodeTable> codes;
     const std::string tableFile = robotCodesPath() + robot + "-lego-serial.txt";
@@ -178,6 +203,83 @@ int TQuillonCtl::checkFactoryData(const std::vector<std::string>& arguments) {
     const TRobotList robots;
     TFactoryDataCheck check(robots, out_);
     return check.run() ? 0 : 1;
+}
+
+} // namespace quillon
+
+namespace quillon {
+
+int TQuillonCtl::sendCommand(const std::vector<std::string>& arguments) {
+    Options options;
+    if (!parseOptions(arguments, 1, {"--robot"}, {"-NOUSB"}, options)) {
+        return 2;
+    }
+    const TRobotList robots;
+    const std::string robot = chooseRobot(robots, options);
+    const TRobosapienCommands commands(robot, commandsFile(robots, robot));
+    const std::string& name = options.positional.front();
+    if (commands.findCommandByName(name) == nullptr) {
+        throw EQuillonError(robot + " has no command named " + name);
+    }
+    TUirtDriverLibrary uirtLibrary;
+    const TDeviceDetection detection = TInfraredDevice::initDevice(robot, options.flags, uirtLibrary);
+    if (!detection.device) {
+        err_ << "quillonctl: no infrared transmitter was found: connect a USB-UIRT or a LEGO serial tower.\n"
+             << ReplaceString(detection.message, CRLF, "\n") << "\n";
+        return 1;
+    }
+    TTransmitObject transmit(detection.device.get(), commands);
+    out_ << "Sending " << commands.getCommandByName(name).commandName << " through "
+         << detection.device->deviceID() << "\n";
+    transmit.sendCommandToRobotByName(name, 0);
+    if (!detection.device->waitUntilIdle(std::chrono::seconds(15))) {
+        throw EQuillonError("the transmitter did not finish sending in time");
+    }
+    return 0;
+}
+
+int TQuillonCtl::encodeCommand(const std::vector<std::string>& arguments) {
+    Options options;
+    if (!parseOptions(arguments, 1, {"--robot", "--device"}, {}, options)) {
+        return 2;
+    }
+    const auto device = options.values.find("--device");
+    if (device == options.values.end() || (device->second != "uirt" && device->second != "lego")) {
+        return usageError("encode needs --device uirt or --device lego");
+    }
+    const TRobotList robots;
+    const std::string robot = chooseRobot(robots, options);
+    const bool uirt = device->second == "uirt";
+    const TCodeTable table(robotCodesPath(),
+                           robotCodesPath() + robot + "-" + (uirt ? "uirt" : "lego-serial") + ".txt");
+    const std::string& name = options.positional.front();
+    const std::string* code = table.findCode(name);
+    if (code == nullptr) {
+        throw EQuillonError(robot + " has no code table entry for " + name);
+    }
+    out_ << "Code: " << *code << "\n";
+    if (sameText(*code, LABEL_NONE)) {
+        out_ << "The command sends nothing.\n";
+        return 0;
+    }
+    std::vector<double> durations;
+    if (uirt) {
+        const TProntoCode pronto = parseProntoCode(*code);
+        out_ << "Carrier: " << std::lround(pronto.carrierHz()) << " Hz\n";
+        durations = prontoMicroseconds(pronto, pronto.repeat.empty() ? pronto.once : pronto.repeat);
+    } else {
+        TLegoSampleEncoder encoder;
+        encoder.sapienSend(static_cast<uint32_t>(strToInt(*code)));
+        const std::vector<uint8_t> bytes = encoder.bytes();
+        out_ << "Serial bytes at 115200 baud: " << bytes.size() << "\n";
+        durations = TLegoSampleEncoder::waveformMicroseconds(bytes);
+    }
+    out_ << "Durations (microseconds, + pulse, - space):";
+    for (size_t i = 0; i < durations.size(); ++i) {
+        out_ << (i % 2 == 0 ? " +" : " -") << std::lround(durations[i]);
+    }
+    out_ << "\n";
+    return 0;
 }
 
 } // namespace quillon

@@ -18,17 +18,27 @@ public:
     int run(const std::vector<std::string>& arguments);
 
 private:
-    // "--name value" options; false (after a usage message) for anything not in `allowed`.
-    bool parseOptions(const std::vector<std::string>& arguments, const std::vector<std::string>& allowed,
-                      std::map<std::string, std::string>& options);
+    struct Options {
+        std::vector<std::string> positional;
+        std::map<std::string, std::string> values; // "--name value"
+        std::vector<std::string> flags;            // "-NOUSB"
+    };
+    // False (after a usage message) for an option not allowed or a wrong number of positional arguments.
+    bool parseOptions(const std::vector<std::string>& arguments, size_t positionalCount,
+                      const std::vector<std::string>& valueOptions,
+                      const std::vector<std::string>& flagOptions, Options& options);
     // The robot named by --robot, else the current robot of quillon.ini; raises when neither is known.
-    std::string chooseRobot(const TRobotList& robots, const std::map<std::string, std::string>& options);
+    std::string chooseRobot(const TRobotList& robots, const Options& options);
+    // The robot's working copy of its command database, or the factory copy before the first start.
+    std::string commandsFile(const TRobotList& robots, const std::string& robot);
 
     int usageError(const std::string& problem);
     int printHelp();
     int listRobots(const std::vector<std::string>& arguments);
     int listCommands(const std::vector<std::string>& arguments);
     int checkFactoryData(const std::vector<std::string>& arguments);
+    int sendCommand(const std::vector<std::string>& arguments);
+    int encodeCommand(const std::vector<std::string>& arguments);
 
     std::ostream& out_;
     std::ostream& err_;

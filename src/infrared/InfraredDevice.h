@@ -1,0 +1,72 @@
+#pragma once
+
+#include "CodeTable.h"
+#include "QuillonError.h"
+#include "TextHelpers.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace quillon {
+
+class TUirtDriverLibrary;
+
+// Detection or creation found that a transmitter was unplugged: the program goes on without one.
+class EDeviceUnplugged : public EQuillonError {
+public:
+    using EQuillonError::EQuillonError;
+};
+
+// The transmitter the program found at start-up (none: commands are looked up but nothing is sent),
+// the warning to show, and the device line of the About window.
+struct TDeviceDetection {
+    std::unique_ptr<class TInfraredDevice> device;
+    std::string message;
+    std::string aboutLabel;
+};
+
+// Common base of the infrared transmitters: the table from command names to the device's codes and
+// the operations the transmit object uses. Sending never blocks the caller: each device hands its
+// requests to a sender thread of its own.
+class TInfraredDevice {
+public:
+    static constexpr const char* kNoDeviceMessage =
+        "A USB InfraredDevice infrared transceiver was not detected and a Lego Serial Tower was not "
+        "found.\r\n\r\n"
+        "You will be able to use the software but when you play a script \r\nyou will not see your "
+        "Robosapien "
+        "move.  If you have a InfraredDevice \r\ninstalled, please visit the technical support forum.  See "
+        "the "
+        "Help \r\nsection for more information and to get a link to the support \r\nforum.";
+
+    // The USB-UIRT first (unless the arguments hold "-NOUSB" in any letter case), then a LEGO tower.
+    static TDeviceDetection initDevice(const std::string& robotName, const TDynamicStringArray& arguments,
+                                       TUirtDriverLibrary& uirtLibrary);
+
+    virtual ~TInfraredDevice();
+
+    // Sends the command's code; "none" codes are skipped silently.
+    virtual void transmit(const std::string& commandName, int repeatCount, int durationMs) = 0;
+    virtual void loadCommandNameToCodeTable(const std::string& robotName);
+    // The device's part of the code table's name: "uirt" or "lego-serial".
+    virtual std::string primaryFilenameID() const = 0;
+    virtual std::string deviceID() const = 0;
+    // Ends a transmission that repeats until cleared.
+    virtual void Clear() {}
+    virtual void sendInteger(int32_t /*value*/, int /*repeatCount*/, int /*durationMs*/) {}
+    // Waits until the sender thread has no request left; false on time-out.
+    virtual bool waitUntilIdle(std::chrono::milliseconds timeout) = 0;
+
+    // Raises when the table has no entry, or an empty one, for the command.
+    std::string commandNameToTransmitCode(const std::string& commandName) const;
+    const TCodeTable& codeTable() const { return codeTable_; }
+
+protected:
+    TInfraredDevice() = default;
+
+private:
+    TCodeTable codeTable_;
+};
+
+} // namespace quillon

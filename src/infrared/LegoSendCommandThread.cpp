@@ -1,0 +1,118 @@
+#include "LegoSendCommandThread.h"
+
+#include "QuillonError.h"
+#include "SerialPort.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace quillon {
+
+namespace {
+
+constexpr auto kWakeUpPause = std::chrono::milliseconds(100);
+constexpr auto kRepeatPeriod = std::chrono::milliseconds(50);
+
+} // namespace
+
+TLegoSendCommandThread::TLegoSendCommandThread(TSerialPort& port) : port_(port) {}
+
+TLegoSendCommandThread::~TLegoSendCommandThread() {
+    stopAndJoin();
+}
+
+void TLegoSendCommandThread::send(int32_t code, int repeatCount, int durationMs) {
+    {
+        const std::lock_guard lock(lock_);
+        code_ = code;
+        repeatCount_ = repeatCount;
+        durationMs_ = std::min(durationMs, kMaxDurationMs);
+        pending_ = true;
+        sending_ = true;
+        ++generation_;
+    }
+    wake_.notify_all();
+}
+
+void TLegoSendCommandThread::Clear() {
+    {
+        const std::lock_guard lock(lock_);
+        pending_ = true;
+        sending_ = false;
+        repeatCount_ = 0;
+        durationMs_ = 0;
+        ++generation_;
+    }
+    wake_.notify_all();
+}
+
+bool TLegoSendCommandThread::waitUntilIdle(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(lock_);
+    return wake_.wait_for(lock, timeout, [this] { return !sending_ && !pending_; });
+}
+
+void TLegoSendCommandThread::wakeUpTower() {
+    const uint8_t zero = 0;
+    if (!port_.writeAll(&zero, 1) || !port_.drain()) {
+        throw EQuillonError("(TLegoSerialTower.sapienSend) Unable to write to file, error: " +
+                            std::to_string(port_.lastError()) + ".");
+    }
+    std::this_thread::sleep_for(kWakeUpPause);
+}
+
+void TLegoSendCommandThread::writeCode(int32_t code) {
+    encoder_.sapienSend(static_cast<uint32_t>(code));
+    const std::vector<uint8_t> bytes = encoder_.bytes();
+    if (!port_.writeAll(bytes.data(), bytes.size())) {
+        throw EQuillonError("(TLegoSerialTower.sapienSend) Unable to write to file, error: " +
+                            std::to_string(port_.lastError()) + ".");
+    }
+}
+
+void TLegoSendCommandThread::DoExecute() {
+    std::unique_lock lock(lock_);
+    if (sending_) {
+        const uint64_t request = generation_;
+        const bool first = pending_;
+        const int32_t code = code_;
+        pending_ = false;
+        // The port is written with the lock released, so callers never wait for the serial line.
+        lock.unlock();
+        if (first) {
+            wakeUpTower();
+        }
+        lock.lock();
+        if (first && generation_ == request) {
+            startTime_ = Clock::now();
+        }
+        if (generation_ == request) {
+            lock.unlock();
+            writeCode(code);
+            lock.lock();
+        }
+        if (generation_ == request) {
+            if (repeatCount_ == -1) {
+                sending_ = Clock::now() - startTime_ <= std::chrono::milliseconds(durationMs_);
+            } else {
+                --repeatCount_;
+                sending_ = repeatCount_ > 0;
+            }
+            if (!sending_) {
+                endTime_ = Clock::now();
+                elapsedMs_ =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(endTime_ - startTime_).count();
+            }
+        }
+    }
+    if (!sending_) {
+        // A clear leaves pending set without a request behind it.
+        pending_ = false;
+        wake_.notify_all();
+        waitFor(lock, kRepeatPeriod, [this] { return pending_; });
+        return;
+    }
+    // The gap between repeated frames, cut short by a new request or a clear.
+    waitFor(lock, kRepeatPeriod, [this] { return pending_ || !sending_; });
+}
+
+} // namespace quillon

@@ -1,0 +1,130 @@
+#include "UIRTSendCommandThread.h"
+
+#include "Trace.h"
+#include "UirtDriverLibrary.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace quillon {
+
+namespace {
+
+constexpr int kTries = 3;
+constexpr auto kRetryPause = std::chrono::milliseconds(100);
+constexpr auto kIdlePeriod = std::chrono::milliseconds(50);
+
+} // namespace
+
+TUIRTSendCommandThread::TUIRTSendCommandThread(TUirtDriverLibrary& library, HUUHANDLE handle)
+    : library_(library), handle_(handle) {}
+
+TUIRTSendCommandThread::~TUIRTSendCommandThread() {
+    stopAndJoin();
+}
+
+void TUIRTSendCommandThread::send(const std::string& code, int repeatCount, int durationMs) {
+    {
+        const std::lock_guard lock(lock_);
+        code_ = code;
+        repeatCount_ = repeatCount;
+        durationMs_ = std::min(durationMs, kMaxDurationMs);
+        pending_ = true;
+        sending_ = true;
+        ++generation_;
+    }
+    wake_.notify_all();
+}
+
+void TUIRTSendCommandThread::Clear() {
+    const std::lock_guard driver(driverMutex_);
+    {
+        const std::lock_guard lock(lock_);
+        pending_ = true;
+        sending_ = false;
+        repeatCount_ = 0;
+        durationMs_ = 0;
+        ++generation_;
+    }
+    wake_.notify_all();
+    uirtSend("", 0);
+}
+
+bool TUIRTSendCommandThread::waitUntilIdle(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(lock_);
+    return wake_.wait_for(lock, timeout, [this] { return !sending_ && !pending_; });
+}
+
+void TUIRTSendCommandThread::DoExecute() {
+    std::unique_lock lock(lock_);
+    if (sending_) {
+        const uint64_t request = generation_;
+        if (pending_) {
+            pending_ = false;
+            startTime_ = Clock::now();
+            const std::string code = code_;
+            const int count = repeatCount_ == -1 ? kDriverRepeatUntilCleared : repeatCount_;
+            lock.unlock();
+            callDriverIfCurrent(request, code, count);
+            lock.lock();
+        }
+        // A request replaced or cleared meanwhile is the next step's business.
+        if (generation_ == request) {
+            if (repeatCount_ != -1) {
+                sending_ = false;
+            } else if (Clock::now() - startTime_ > std::chrono::milliseconds(durationMs_)) {
+                lock.unlock();
+                const bool cleared = callDriverIfCurrent(request, "", 0);
+                lock.lock();
+                sending_ = !(cleared && generation_ == request);
+            }
+            if (!sending_) {
+                endTime_ = Clock::now();
+                elapsedMs_ =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(endTime_ - startTime_).count();
+            }
+        }
+    }
+    if (!sending_) {
+        // A clear leaves pending set without a request behind it.
+        pending_ = false;
+        wake_.notify_all();
+        waitFor(lock, kIdlePeriod, [this] { return pending_; });
+        return;
+    }
+    // A timed request: wake when its time is up, or at once for a new request or a clear.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        startTime_ + std::chrono::milliseconds(durationMs_) - Clock::now());
+    const auto period =
+        std::clamp(left + std::chrono::milliseconds(1), std::chrono::milliseconds(1), kIdlePeriod);
+    waitFor(lock, period, [this] { return pending_ || !sending_; });
+}
+
+bool TUIRTSendCommandThread::callDriverIfCurrent(uint64_t request, const std::string& code, int repeatCount) {
+    const std::lock_guard driver(driverMutex_);
+    {
+        const std::lock_guard lock(lock_);
+        if (generation_ != request) {
+            return false;
+        }
+    }
+    uirtSend(code, repeatCount);
+    return true;
+}
+
+void TUIRTSendCommandThread::uirtSend(const std::string& code, int repeatCount) {
+    for (int attempt = 1; attempt <= kTries; ++attempt) {
+        if (library_.transmitIR(handle_, code.c_str(), 0, repeatCount, 0, nullptr, nullptr, nullptr) != 0) {
+            return;
+        }
+        trace("infrared", "USB-UIRT transmit failed, try " + std::to_string(attempt));
+        if (attempt < kTries) {
+            std::this_thread::sleep_for(kRetryPause);
+        }
+    }
+    throw EQuillonError(
+        "(TUIRTSendCommandThread.uirtSend) UIRT transmit failed, result code := 0. \r\n please "
+        "report this error code to the Ferrowind forum (see the Help menu).");
+}
+
+} // namespace quillon

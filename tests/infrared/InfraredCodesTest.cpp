@@ -1,0 +1,77 @@
+#include "CodeTable.h"
+#include "ProntoCode.h"
+#include "QuillonError.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillon;
+using quillon::testing::TempTree;
+
+namespace {
+
+// Robosapien V1 "stop" ($8E) with a 50 ms trailing gap, as published.
+const std::string kPublishedStop =
+    "0000 006A 0009 0000 0105 0082 0021 0021 0021 0021 0021 0021 0021 0082 0021 0082 "
+    "0021 0082 0021 0021 0021 07A3";
+
+} // namespace
+
+TEST(ProntoCodeTest, OurRobotCodesMatchThePublishedVector) {
+    const std::string ours = robotCodeToPronto({0x8E, 8}, 50);
+    // Ours carries the frame as its repeat sequence so that every repeat sends it.
+    EXPECT_EQ(ours, "0000 006A 0000 0009" + kPublishedStop.substr(19));
+    const TProntoCode published = parseProntoCode(kPublishedStop);
+    EXPECT_NEAR(published.carrierHz(), 39'105.0, 1.0);
+    EXPECT_EQ(decodeRobotFrame(prontoMicroseconds(published, published.once)), (TRobotIrCode{0x8E, 8}));
+}
+
+TEST(ProntoCodeTest, EveryCodeWidthRoundTrips) {
+    for (const TRobotIrCode code : {TRobotIrCode{0x80, 8}, TRobotIrCode{0xFF, 8}, TRobotIrCode{0x3AA, 12},
+                                    TRobotIrCode{0x100, 12}, TRobotIrCode{0x4A9, 12}}) {
+        const TProntoCode pronto = parseProntoCode(robotCodeToPronto(code, 50));
+        EXPECT_TRUE(pronto.once.empty());
+        EXPECT_EQ(pronto.repeat.size(), static_cast<size_t>(2 * (code.bitCount + 1)));
+        EXPECT_EQ(decodeRobotFrame(prontoMicroseconds(pronto, pronto.repeat)), code) << code.code;
+    }
+}
+
+TEST(ProntoCodeTest, MalformedCodesAreRefused) {
+    for (const std::string& bad :
+         {std::string("0000 006A 0001"), std::string("0100 006A 0001 0000 0010 0010"),
+          std::string("0000 0000 0001 0000 0010 0010"), std::string("0000 006A 0002 0000 0010 0010"),
+          std::string("0000 006A 0001 0000 00G0 0010"), std::string("0000 006A 0000 0000"),
+          std::string("")}) {
+        EXPECT_THROW(parseProntoCode(bad), EQuillonError) << bad;
+    }
+}
+
+TEST(RobotIrFrameTest, DecodingToleratesCaptureJitterButNotNoise) {
+    // Durations as captured from a real remote: header 6.2 ms, long spaces 3.4 ms, pulses 0.8 ms.
+    std::vector<double> capture{6168};
+    for (int bit = 7; bit >= 0; --bit) {
+        capture.push_back(((0xA3 >> bit) & 1) != 0 ? 3400 : 850);
+        capture.push_back(790);
+    }
+    EXPECT_EQ(decodeRobotFrame(capture), (TRobotIrCode{0xA3, 8}));
+    capture[3] = 2000; // neither a short nor a long space
+    EXPECT_EQ(decodeRobotFrame(capture), std::nullopt);
+    EXPECT_EQ(decodeRobotFrame({3000, 800, 800}), std::nullopt);
+    EXPECT_EQ(robotCodeBitCount(0xFF), 8);
+    EXPECT_EQ(robotCodeBitCount(0x7FF), 12);
+    EXPECT_EQ(robotCodeBitCount(0x1000), 0);
+}
+
+TEST(CodeTableTest, NamesIgnoreCaseAndKeepTheirSpaces) {
+    TempTree tree;
+    tree.write("codes/shared.txt", "Again=none\n");
+    tree.write("codes/T-lego-serial.txt", "// comment without an equals sign\nWalk=134\nWalk =123\n\n"
+                                          "INCLUDE: shared.txt\nEmpty=\n");
+    const TCodeTable table(tree.path("codes/"), tree.path("codes/T-lego-serial.txt"));
+    EXPECT_EQ(*table.findCode("WALK"), "134");
+    EXPECT_EQ(*table.findCode("Walk "), "123");
+    EXPECT_EQ(*table.findCode("again"), "none");
+    EXPECT_EQ(*table.findCode("Empty"), "");
+    EXPECT_EQ(table.findCode("comment without an equals sign"), nullptr);
+    EXPECT_THROW(TCodeTable(tree.path("codes/"), tree.path("codes/missing.txt")), EFileError);
+}
