@@ -1,0 +1,46 @@
+#include "PassParameters.h"
+
+#include "DataLayout.h"
+#include "FileHelpers.h"
+#include "QuillonError.h"
+#include "SharedConstants.h"
+
+namespace quillon {
+
+TPassParameters::TPassParameters(const TDataLayout& layout) : layout_(layout) {}
+
+const std::string& TPassParameters::userScriptsFolder() const {
+    return layout_.userScriptsFolder();
+}
+
+std::string TPassParameters::parameterFile(const std::string& robot) const {
+    return layout_.buildScriptFilespec(robot, TRIGGER_SCRIPT_PARAMETER_FILENAME);
+}
+
+bool TPassParameters::isPlainScriptName(const std::string& name) {
+    const std::string extension = std::string(".") + SCRIPT_FILE_EXTENSION;
+    return name.size() > extension.size() && name.find_first_of("/\\") == std::string::npos &&
+           name.find("..") == std::string::npos && trim(name) == name &&
+           sameText(name.substr(name.size() - extension.size()), extension);
+}
+
+void TPassParameters::setTriggerScript(const std::string& robot, const std::string& scriptName) const {
+    if (!isPlainScriptName(scriptName)) {
+        throw EQuillonError(
+            "(TPassParameters.setTriggerScript) A trigger script must be a script file name such "
+            "as dance.rsm: " +
+            scriptName);
+    }
+    StringToFile(scriptName, parameterFile(robot));
+}
+
+std::string TPassParameters::getTriggerScript(const std::string& robot) const {
+    const std::string name = loadStringFromFile(parameterFile(robot));
+    if (!isPlainScriptName(name)) {
+        throw EQuillonError("(TPassParameters.getTriggerScript) Refused the trigger script name \"" + name +
+                            "\": only a script file name such as dance.rsm is accepted.");
+    }
+    return name;
+}
+
+} // namespace quillon
