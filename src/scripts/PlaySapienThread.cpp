@@ -9,11 +9,14 @@
 #include "TriggerLabels.h"
 #include "WindowMessages.h"
 
+#include <utility>
+
 namespace quillon {
 
 namespace {
 
 constexpr int kContinuousWaitMs = 10'000;
+constexpr size_t kStartedBlocksKept = 64;
 
 bool isNamedOrLabelled(const TCommandDetails& command, const char* label) {
     return command.specialUsageLabel == label || sameText(command.commandName, label);
@@ -128,6 +131,11 @@ std::string TPlaySapienThread::currentBlockName() {
 int TPlaySapienThread::playState() {
     const std::lock_guard lock(lock_);
     return playState_;
+}
+
+std::vector<TPlaySapienThread::TStartedBlock> TPlaySapienThread::takeStartedBlocks() {
+    const std::lock_guard lock(lock_);
+    return std::exchange(startedBlocks_, {});
 }
 
 bool TPlaySapienThread::halted() {
@@ -291,6 +299,10 @@ void TPlaySapienThread::startBlock(const TCommandBlock& block, const TCommandDet
     // Keep the chain's schedule unless the engine fell far behind it (a pause, a slow device).
     waitStart_ = (nextBlockStart_ && now - *nextBlockStart_ < kIdlePeriod) ? *nextBlockStart_ : now;
     nextBlockStart_.reset();
+    if (startedBlocks_.size() >= kStartedBlocksKept) {
+        startedBlocks_.erase(startedBlocks_.begin());
+    }
+    startedBlocks_.push_back({block.blockID, command.commandName, currentWait_});
     post(WM_HIGHLIGHT_CURRENT_BLOCK);
 }
 

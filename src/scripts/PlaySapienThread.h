@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillon {
 
@@ -53,6 +54,15 @@ public:
     std::string currentBlockName();
     int playState();
     bool halted();
+
+    // A block the engine started: what a follower (a headless player's log) shows.
+    struct TStartedBlock {
+        std::string blockID;
+        std::string commandName;
+        int waitMs;
+    };
+    // The blocks started since the last call, oldest first (at most the last 64).
+    std::vector<TStartedBlock> takeStartedBlocks();
 
 protected:
     void DoExecute() override;
@@ -103,6 +113,7 @@ private:
     std::string lastSentName_;
     // The current block halted the script until a trigger arrives.
     bool waitingForTrigger_ = false;
+    std::vector<TStartedBlock> startedBlocks_;
     // Counts the orders of other threads; a wait ends when it changes.
     uint64_t orders_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "CodeTable.h"
 #include "Conversions.h"
+#include "DBusInstanceBus.h"
 #include "DataLayout.h"
 #include "FactoryDataCheck.h"
 #include "FileHelpers.h"
@@ -11,11 +12,17 @@
 #include "LegoSampleEncoder.h"
 #include "ProntoCode.h"
 #include "QuillonError.h"
+#include "QuillonSession.h"
 #include "RobosapienCommands.h"
 #include "RobotList.h"
+#include "ScriptPlayer.h"
 #include "SharedConstants.h"
 #include "TransmitObject.h"
 #include "UirtDriverLibrary.h"
+
+#include <QCoreApplication>
+
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -40,6 +47,9 @@ const char* const kUsage =
     "                             (-NOUSB skips the USB-UIRT); exit code 1 when there is no transmitter\n"
     "  encode COMMAND [--robot NAME] --device uirt|lego\n"
     "                             print the command's code and its pulse and space durations\n"
+    "  play SCRIPT.rsm [--robot NAME] [--loop] [-NOUSB]\n"
+    "                             play a script through the transmitter, logging each block, and take part\n"
+    "                             in other instances' broadcasts; Ctrl+C stops playing and stops the robot\n"
     "  --help                     show this text\n";
 
 // "$8E" for a robot code in the LEGO table, or the table's own text ("none", "?").
@@ -85,6 +95,9 @@ int TQuillonCtl::run(const std::vector<std::string>& arguments) {
         }
         if (command == "encode") {
             return encodeCommand(rest);
+        }
+        if (command == "play") {
+            return playScript(rest);
         }
         return usageError("unknown command: " + command);
     } catch (const EQuillonError& error) {
@@ -280,6 +293,49 @@ int TQuillonCtl::encodeCommand(const std::vector<std::string>& arguments) {
     }
     out_ << "\n";
     return 0;
+}
+
+} // namespace quillon
+
+namespace quillon {
+
+int TQuillonCtl::playScript(const std::vector<std::string>& arguments) {
+    Options options;
+    if (!parseOptions(arguments, 1, {"--robot"}, {"-NOUSB", "--loop"}, options)) {
+        return 2;
+    }
+    const bool loop = findStringInStringArray("--loop", options.flags, false) >= 0;
+    TDynamicStringArray deviceArguments;
+    for (const std::string& flag : options.flags) {
+        if (sameText(flag, "-NOUSB")) {
+            deviceArguments.push_back(flag);
+        }
+    }
+    int argc = 1;
+    char name[] = "quillonctl";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    const TRobotList robots;
+    const std::string robot = chooseRobot(robots, options);
+
+    // The bus comes first: the session's messenger needs it, and it hands received broadcasts on.
+    TInstanceMessenger* messenger = nullptr;
+    TDBusInstanceBus bus([&messenger](const std::string& message, uint32_t wParam, uint32_t lParam) {
+        if (messenger != nullptr) {
+            messenger->receive(message, wParam, lParam);
+        }
+    });
+    TQuillonSession session(robots, robot, deviceArguments, bus.connected() ? &bus : nullptr,
+                            static_cast<int32_t>(::getpid()));
+    messenger = &session.messenger();
+    if (session.infraredDevice() == nullptr) {
+        err_ << "quillonctl: no infrared transmitter was found; playing without sending.\n";
+    } else {
+        out_ << "Transmitter: " << session.infraredDevice()->deviceID() << "\n";
+    }
+    TScriptPlayer player(session, out_, err_, loop);
+    player.loadScript(options.positional.front());
+    return player.run();
 }
 
 } // namespace quillon

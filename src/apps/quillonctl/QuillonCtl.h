@@ -39,6 +39,7 @@ private:
     int checkFactoryData(const std::vector<std::string>& arguments);
     int sendCommand(const std::vector<std::string>& arguments);
     int encodeCommand(const std::vector<std::string>& arguments);
+    int playScript(const std::vector<std::string>& arguments);
 
     std::ostream& out_;
     std::ostream& err_;

@@ -1,0 +1,94 @@
+#include "QuillonSession.h"
+
+#include "PlaySapienThread.h"
+#include "RobotList.h"
+#include "Trace.h"
+
+namespace quillon {
+
+namespace {
+
+void step(const char* text) {
+    trace("main", text);
+}
+
+} // namespace
+
+TQuillonSession::TQuillonSession(const TRobotList& robots, const std::string& robotName,
+                                 const TDynamicStringArray& arguments, TInstanceBus* bus, int32_t processID)
+    : robots_(robots), robotName_(robotName), layout_(robots), passParameters_(layout_) {
+    workingFiles_ = prepareRobotData(layout_, robotName_);
+    step("Creating the script document object.");
+    scriptDocument_.newCommandBlock(TScriptDocument::kStartBlockID).isSpecial = true;
+    step("Loading the robot command codes file.");
+    commandDatabase_ = std::make_unique<TRobosapienCommands>(robotName_, workingFiles_.codesFile);
+    step("Initializing infrared device.");
+    detection_ = TInfraredDevice::initDevice(robotName_, arguments, uirtLibrary_);
+    if (detection_.device) {
+        for (int i = 0; i < commandDatabase_->getCommandCount(); ++i) {
+            detection_.device->commandNameToTransmitCode(
+                commandDatabase_->getCommandDetailsByIndex(i).commandName);
+        }
+    }
+    step("Creating the transmit object.");
+    transmitObject_ = std::make_unique<TTransmitObject>(detection_.device.get(), *commandDatabase_);
+    messenger_ = std::make_unique<TInstanceMessenger>(bus, robots_, passParameters_, robotName_, processID);
+    step("Creating the play thread in a suspended state.");
+    playThread_ = std::make_unique<TPlaySapienThread>(scriptDocument_, *commandDatabase_, *transmitObject_,
+                                                      documentLock_, messenger_.get());
+}
+
+TQuillonSession::~TQuillonSession() {
+    shutDown();
+}
+
+TRobot TQuillonSession::robot() const {
+    return robots_.getRobotByName(robotName_);
+}
+
+void TQuillonSession::startPlayThread() {
+    step("Starting the play thread.");
+    playThread_->start();
+    playThreadStarted_ = true;
+}
+
+void TQuillonSession::shutDown() {
+    if (shutDownDone_) {
+        return;
+    }
+    shutDownDone_ = true;
+    if (playThread_) {
+        playThread_->setHaltPlay(true);
+        playThread_->stopAndJoin();
+    }
+    // The engine goes before what it uses; the transmitter's thread stops with the device.
+    playThread_.reset();
+    messenger_.reset();
+    transmitObject_.reset();
+    detection_.device.reset();
+    commandDatabase_.reset();
+}
+
+void TQuillonSession::setPlayCommandNow(const std::string& name) {
+    {
+        const std::lock_guard lock(lastLiveMutex_);
+        lastLiveCommand_ = name;
+    }
+    playThread_->setPlayCommandNow(name);
+}
+
+void TQuillonSession::setContinuousPlayCommandNow(const std::string& name) {
+    playThread_->setContinuousPlayCommandNow(name);
+}
+
+std::string TQuillonSession::lastLiveCommand() {
+    const std::lock_guard lock(lastLiveMutex_);
+    return lastLiveCommand_;
+}
+
+void TQuillonSession::clearLastLiveCommand() {
+    const std::lock_guard lock(lastLiveMutex_);
+    lastLiveCommand_.clear();
+}
+
+} // namespace quillon

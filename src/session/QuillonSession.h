@@ -1,0 +1,83 @@
+#pragma once
+
+#include "DataLayout.h"
+#include "InfraredDevice.h"
+#include "InstanceMessenger.h"
+#include "PassParameters.h"
+#include "RobosapienCommands.h"
+#include "RobotDataPreparation.h"
+#include "RobotList.h"
+#include "ScriptDocument.h"
+#include "ScriptDocumentLock.h"
+#include "TransmitObject.h"
+#include "UirtDriverLibrary.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace quillon {
+
+class TPlaySapienThread;
+
+// The objects that live for a whole run with one robot, built in the start-up order and freed in
+// the shut-down order: the robot's prepared data, command database, transmitter, transmit object,
+// script document with its lock, instance messenger and playback engine. Free of any window, so the
+// main window and the command-line tool share it.
+class TQuillonSession {
+public:
+    // Runs the start-up steps that need no window; the playback engine is created but not started.
+    // Raises with the step's message when one fails (a code table lacking a command, for example).
+    TQuillonSession(const TRobotList& robots, const std::string& robotName,
+                    const TDynamicStringArray& arguments, TInstanceBus* bus, int32_t processID);
+    ~TQuillonSession();
+    TQuillonSession(const TQuillonSession&) = delete;
+    TQuillonSession& operator=(const TQuillonSession&) = delete;
+
+    void startPlayThread();
+    // Halts the engine, stops every thread and frees the run-long objects in order; runs once.
+    void shutDown();
+
+    // Live commands, recorded as the last one given.
+    void setPlayCommandNow(const std::string& name);
+    void setContinuousPlayCommandNow(const std::string& name);
+    std::string lastLiveCommand();
+    void clearLastLiveCommand();
+
+    const std::string& robotName() const { return robotName_; }
+    TRobot robot() const;
+    const TDataLayout& layout() const { return layout_; }
+    const TPassParameters& passParameters() const { return passParameters_; }
+    const TRobotWorkingFiles& workingFiles() const { return workingFiles_; }
+    TRobosapienCommands& commandDatabase() { return *commandDatabase_; }
+    TInfraredDevice* infraredDevice() { return detection_.device.get(); }
+    // "(none)" when a transmitter was found, else the warning to show.
+    const std::string& deviceMessage() const { return detection_.message; }
+    const std::string& aboutDeviceLabel() const { return detection_.aboutLabel; }
+    TTransmitObject& transmitObject() { return *transmitObject_; }
+    TScriptDocument& scriptDocument() { return scriptDocument_; }
+    TScriptDocumentLock& documentLock() { return documentLock_; }
+    TInstanceMessenger& messenger() { return *messenger_; }
+    TPlaySapienThread& playThread() { return *playThread_; }
+
+private:
+    const TRobotList& robots_;
+    const std::string robotName_;
+    TDataLayout layout_;
+    TPassParameters passParameters_;
+    TRobotWorkingFiles workingFiles_;
+    std::unique_ptr<TRobosapienCommands> commandDatabase_;
+    TUirtDriverLibrary uirtLibrary_;
+    TDeviceDetection detection_;
+    std::unique_ptr<TTransmitObject> transmitObject_;
+    TScriptDocument scriptDocument_;
+    TScriptDocumentLock documentLock_;
+    std::unique_ptr<TInstanceMessenger> messenger_;
+    std::unique_ptr<TPlaySapienThread> playThread_;
+    bool playThreadStarted_ = false;
+    bool shutDownDone_ = false;
+    std::mutex lastLiveMutex_; // guards lastLiveCommand_, written by whichever thread gives a command
+    std::string lastLiveCommand_;
+};
+
+} // namespace quillon
