@@ -5,6 +5,8 @@
 #include "QuillonError.h"
 #include "SharedConstants.h"
 
+#include <algorithm>
+
 namespace quillon {
 
 TPassParameters::TPassParameters(const TDataLayout& layout) : layout_(layout) {}
@@ -19,7 +21,9 @@ std::string TPassParameters::parameterFile(const std::string& robot) const {
 
 bool TPassParameters::isPlainScriptName(const std::string& name) {
     const std::string extension = std::string(".") + SCRIPT_FILE_EXTENSION;
-    return name.size() > extension.size() && name.find_first_of("/\\") == std::string::npos &&
+    const bool printable =
+        std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
+    return printable && name.size() > extension.size() && name.find_first_of("/\\") == std::string::npos &&
            name.find("..") == std::string::npos && trim(name) == name &&
            sameText(name.substr(name.size() - extension.size()), extension);
 }
