@@ -1,0 +1,127 @@
+#include "FileHelpers.h"
+#include "HelpCode.h"
+#include "QuillonError.h"
+#include "RobosapienCommands.h"
+#include "RtfDocument.h"
+#include "TempTree.h"
+#include "VideoHelpManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace quillon;
+using quillon::testing::TempTree;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kHeader = "{\\rtf1\\ansi\\deff0 {\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;"
+                            "\\red0\\green0\\blue192;}";
+
+std::string errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const EQuillonError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+} // namespace
+
+TEST(RtfDocumentTest, FormatsColoursAndCharacters) {
+    const auto paragraphs =
+        parseRtf(kHeader + "\\fs24\\b\\cf2 Title\\cf1\\b0\\fs20\\par\n"
+                           "Plain \\i italic\\i0  and \\ul under\\ulnone  caf\\'e9 \\u8226? x\\par"
+                           "{\\b grouped} back \\{braces\\} \\\\ done}");
+    ASSERT_EQ(paragraphs.size(), 3u);
+    const TRtfRun& title = paragraphs[0].runs.at(0);
+    EXPECT_EQ(title.text, "Title");
+    EXPECT_TRUE(title.bold);
+    EXPECT_EQ(title.fontSizeHalfPoints, 24);
+    EXPECT_EQ(title.color, 0x0000C0u);
+    EXPECT_EQ(plainText({paragraphs[1]}), "Plain italic and under caf\xC3\xA9 \xE2\x80\xA2 x\n");
+    EXPECT_TRUE(paragraphs[1].runs.at(1).italic);
+    EXPECT_TRUE(paragraphs[1].runs.at(3).underline);
+    EXPECT_TRUE(paragraphs[2].runs.at(0).bold);
+    EXPECT_FALSE(paragraphs[2].runs.at(1).bold);
+    EXPECT_EQ(plainText({paragraphs[2]}), "grouped back {braces} \\ done\n");
+}
+
+TEST(RtfDocumentTest, BrokenOrForeignInputNeverFails) {
+    for (const std::string& broken :
+         {std::string(""), std::string("}}}}"), std::string("{{{{\\b"), std::string("{\\rtf1 \\'"),
+          std::string("{\\rtf1 \\'zz text}"), std::string("{\\rtf1 \\u"),
+          std::string("{\\rtf1 \\fs99999999999999 x}"),
+          std::string("{\\rtf1 {\\*\\unknown hidden} shown {\\pict 0102ff} \\weird12 word}"),
+          std::string("{\\rtf1 \\cf99 no such colour}"), std::string(1000, '{'), std::string("\\")}) {
+        const auto paragraphs = parseRtf(broken);
+        const std::string text = plainText(paragraphs);
+        EXPECT_EQ(text.find("hidden"), std::string::npos);
+        EXPECT_EQ(text.find("0102ff"), std::string::npos);
+    }
+    EXPECT_EQ(plainText(parseRtf("{\\rtf1 {\\*\\unknown hidden} shown {\\pict 0102ff} \\weird12 word}")),
+              " shown  word\n");
+}
+
+TEST(RtfDocumentTest, EveryShippedHelpDocumentReadsAsText) {
+    int documents = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(QUILLON_BIN_DIR) / "help")) {
+        const std::string text = plainText(parseRtf(loadStringFromFile(entry.path().string())));
+        EXPECT_GT(text.size(), 40u) << entry.path();
+        EXPECT_EQ(text.find("\\"), std::string::npos) << entry.path();
+        EXPECT_EQ(text.find("Arial"), std::string::npos) << entry.path();
+        ++documents;
+    }
+    EXPECT_GE(documents, 41);
+}
+
+TEST(HelpCodeTest, PlaceHoldersTakeTheRobotsCommandTitles) {
+    TempTree tree;
+    tree.write("graphics/g.bmp", "BM");
+    tree.write("codes/TOY-codes.txt",
+               "GROUP: Moves, Moves, 1, All, clLime, Moves, g.bmp, MOVES\n"
+               "ITEM: Whistle, 2000, Whistle Tune, WHISTLE, Moves, 0, false, test, 1, true\n"
+               "ITEM: Roar, 3000, Big Roar, ROAR, Moves, 0, false, noisy_robot, 1, true\n");
+    const TRobosapienCommands commands("TOY", tree.path("codes/TOY-codes.txt"));
+    EXPECT_EQ(postProcessHelpDocument("Try %ROBOT_COMMAND_TEST% then %robot_command_noisy_robot%, "
+                                      "%ROBOT_COMMAND_TEST% again.",
+                                      commands),
+              "Try Whistle Tune then Big Roar, Whistle Tune again.");
+    tree.write("codes/BARE-codes.txt", "GROUP: Moves, Moves, 1, All, clLime, Moves, g.bmp, MOVES\n");
+    const TRobosapienCommands bare("BARE", tree.path("codes/BARE-codes.txt"));
+    EXPECT_EQ(errorOf([&] { postProcessHelpDocument("x", bare); }),
+              "(postProcessHelpDocument) the \"test\" command details could not be found.");
+}
+
+TEST(VideoHelpManagerTest, TablesLoadSortedAndRefuseBadLines) {
+    TempTree tree;
+    tree.write("codes/more.txt", "Alpha, a1.html, a2.html\n");
+    tree.write("codes/videos.txt", "// videos\nzulu.wmv, http://example.invalid/z, -\nINCLUDE: more.txt\n");
+    const TVideoHelpManager videos("TOY", tree.path("codes/videos.txt"));
+    EXPECT_EQ(videos.count(), 2);
+    EXPECT_EQ(videos.getVideoHelpObjectByName("ALPHA").secondVideo, "a2.html");
+    EXPECT_EQ(videos.getVideoHelpObjectByName("Zulu.wmv").firstVideo, "http://example.invalid/z");
+    EXPECT_EQ(errorOf([&] { videos.getVideoHelpObjectByName("none"); }),
+              "(TVideoHelpManager.validateCommandIndex) Invalid command index.");
+    tree.write("codes/bad.txt", "a, b\n");
+    EXPECT_EQ(errorOf([&] { TVideoHelpManager("TOY", tree.path("codes/bad.txt")); }),
+              "(TVideoHelpManager.parseGroupLine) Invalid item line, incorrect number of fields: \r\na, b");
+    tree.write("codes/empty.txt", "\n\n");
+    EXPECT_EQ(errorOf([&] { TVideoHelpManager("TOY", tree.path("codes/empty.txt")); }),
+              "(TVideoHelpManager.LoadFromFile) Video help linkage table file is empty.");
+}
+
+TEST(VideoHelpManagerTest, ShippedTablesLoad) {
+    TempTree tree;
+    fs::copy(fs::path(QUILLON_BIN_DIR) / "codes", tree.path("codes"), fs::copy_options::recursive);
+    const TVideoHelpManager general("ROBOSAPIEN_V1", tree.path("codes/video-help-youtube-url.txt"));
+    EXPECT_NE(general.findVideoHelpObject("quillon-4-script-editing-basics.wmv"), nullptr);
+    for (const char* robot : {"ROBOSAPIEN_V1", "ROBOSAPIEN_V2", "ROBORAPTOR_V1", "ROBOREPTILE_V1"}) {
+        const TVideoHelpManager commands(
+            robot, tree.path(std::string("codes/") + robot + "-command-to-youtube-url.txt"));
+        EXPECT_NE(commands.findVideoHelpObject("Stop"), nullptr) << robot;
+    }
+}
