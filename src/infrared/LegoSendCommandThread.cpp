@@ -21,36 +21,6 @@ TLegoSendCommandThread::~TLegoSendCommandThread() {
     stopAndJoin();
 }
 
-void TLegoSendCommandThread::send(int32_t code, int repeatCount, int durationMs) {
-    {
-        const std::lock_guard lock(lock_);
-        code_ = code;
-        repeatCount_ = repeatCount;
-        durationMs_ = std::min(durationMs, kMaxDurationMs);
-        pending_ = true;
-        sending_ = true;
-        ++generation_;
-    }
-    wake_.notify_all();
-}
-
-void TLegoSendCommandThread::Clear() {
-    {
-        const std::lock_guard lock(lock_);
-        pending_ = true;
-        sending_ = false;
-        repeatCount_ = 0;
-        durationMs_ = 0;
-        ++generation_;
-    }
-    wake_.notify_all();
-}
-
-bool TLegoSendCommandThread::waitUntilIdle(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(lock_);
-    return wake_.wait_for(lock, timeout, [this] { return !sending_ && !pending_; });
-}
-
 void TLegoSendCommandThread::wakeUpTower() {
     const uint8_t zero = 0;
     if (!port_.writeAll(&zero, 1) || !port_.drain()) {
@@ -98,9 +68,7 @@ void TLegoSendCommandThread::DoExecute() {
                 sending_ = repeatCount_ > 0;
             }
             if (!sending_) {
-                endTime_ = Clock::now();
-                elapsedMs_ =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(endTime_ - startTime_).count();
+                recordEnd();
             }
         }
     }

@@ -23,36 +23,10 @@ TUIRTSendCommandThread::~TUIRTSendCommandThread() {
     stopAndJoin();
 }
 
-void TUIRTSendCommandThread::send(const std::string& code, int repeatCount, int durationMs) {
-    {
-        const std::lock_guard lock(lock_);
-        code_ = code;
-        repeatCount_ = repeatCount;
-        durationMs_ = std::min(durationMs, kMaxDurationMs);
-        pending_ = true;
-        sending_ = true;
-        ++generation_;
-    }
-    wake_.notify_all();
-}
-
 void TUIRTSendCommandThread::Clear() {
     const std::lock_guard driver(driverMutex_);
-    {
-        const std::lock_guard lock(lock_);
-        pending_ = true;
-        sending_ = false;
-        repeatCount_ = 0;
-        durationMs_ = 0;
-        ++generation_;
-    }
-    wake_.notify_all();
+    clearRequest();
     uirtSend("", 0);
-}
-
-bool TUIRTSendCommandThread::waitUntilIdle(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(lock_);
-    return wake_.wait_for(lock, timeout, [this] { return !sending_ && !pending_; });
 }
 
 void TUIRTSendCommandThread::DoExecute() {
@@ -79,9 +53,7 @@ void TUIRTSendCommandThread::DoExecute() {
                 sending_ = !(cleared && generation_ == request);
             }
             if (!sending_) {
-                endTime_ = Clock::now();
-                elapsedMs_ =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(endTime_ - startTime_).count();
+                recordEnd();
             }
         }
     }

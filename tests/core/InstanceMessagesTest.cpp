@@ -7,6 +7,8 @@
 #include "TempTree.h"
 #include "TriggerLabels.h"
 
+#include "ErrorOf.h"
+
 #include <gtest/gtest.h>
 
 using namespace quillon;
@@ -37,15 +39,6 @@ protected:
         layout = std::make_unique<TDataLayout>(*robots);
         passParameters = std::make_unique<TPassParameters>(*layout);
         messenger = std::make_unique<TInstanceMessenger>(&bus, *robots, *passParameters, "A", 4242);
-    }
-
-    std::string errorOf(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const EQuillonError& e) {
-            return e.what();
-        }
-        return "(no error)";
     }
 
     TempTree tree;

@@ -3,9 +3,12 @@
 #include "QuillonError.h"
 #include "TempTree.h"
 
+#include "ErrorOf.h"
+
 #include <gtest/gtest.h>
 
 using namespace quillon;
+using quillon::testing::errorOf;
 using quillon::testing::TempTree;
 
 namespace {
@@ -61,15 +64,6 @@ std::unique_ptr<TNamedValue> item(const std::string& name, const std::string& va
     object->name = name;
     object->value = value;
     return object;
-}
-
-std::string errorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const EQuillonError& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 } // namespace

@@ -4,9 +4,12 @@
 #include "TempTree.h"
 #include "UirtDriverLibrary.h"
 
+#include "ErrorOf.h"
+
 #include <gtest/gtest.h>
 
 using namespace quillon;
+using quillon::testing::errorOf;
 using quillon::testing::TempTree;
 
 namespace {
@@ -41,15 +44,6 @@ protected:
                                           "ITEM: Walk, -1, Walk, WALK, Moves, 0, true, none, -1, true\n"
                                           "ITEM: Halt, 500, Halt, HALT, Moves, 0, true, stop, 1, true\n");
         commands = std::make_unique<TRobosapienCommands>("TOY", tree.path("codes/TOY-codes.txt"));
-    }
-
-    std::string errorOf(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const EQuillonError& e) {
-            return e.what();
-        }
-        return "(no error)";
     }
 
     TempTree tree;

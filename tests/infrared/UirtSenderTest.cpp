@@ -4,12 +4,15 @@
 #include "UIRT.h"
 #include "UirtDriverLibrary.h"
 
+#include "ErrorOf.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <thread>
 
 using namespace quillon;
+using quillon::testing::errorOf;
 using quillon::testing::TempTree;
 using namespace std::chrono_literals;
 
@@ -76,15 +79,6 @@ protected:
     std::mutex errorMutex;
     std::vector<std::string> errors;
 };
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const EQuillonError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 } // namespace
 

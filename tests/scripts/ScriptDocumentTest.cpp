@@ -3,23 +3,17 @@
 #include "ScriptDocumentLock.h"
 #include "TempTree.h"
 
+#include "ErrorOf.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 using namespace quillon;
+using quillon::testing::errorOf;
 using quillon::testing::TempTree;
 
 namespace {
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const EQuillonError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 // start -> a -> b -> c, plus a floating chain x -> y.
 void buildChain(TScriptDocument& document) {

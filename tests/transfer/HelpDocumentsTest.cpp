@@ -6,11 +6,14 @@
 #include "TempTree.h"
 #include "VideoHelpManager.h"
 
+#include "ErrorOf.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 using namespace quillon;
+using quillon::testing::errorOf;
 using quillon::testing::TempTree;
 
 namespace fs = std::filesystem;
@@ -19,15 +22,6 @@ namespace {
 
 const std::string kHeader = "{\\rtf1\\ansi\\deff0 {\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;"
                             "\\red0\\green0\\blue192;}";
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const EQuillonError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 } // namespace
 
