@@ -65,6 +65,10 @@ int TLegoSerialTower::probe(const std::string& portPath) {
     if (cts) {
         return -13;
     }
+    // The tower's emitter needs RTS: raised again, it hears its own two bytes.
+    if (!port.setRTS(true)) {
+        return -11;
+    }
     std::this_thread::sleep_for(kProbePause);
     const uint8_t ping[2] = {'!', '1'};
     if (!port.writeAll(ping, sizeof ping)) {

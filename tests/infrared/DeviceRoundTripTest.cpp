@@ -1,0 +1,222 @@
+// Every robot command through the real transmitter classes, the real driver library and serial
+// calls, to emulated devices that decode what would reach the robot.
+
+#include "AppPaths.h"
+#include "CodeTable.h"
+#include "Conversions.h"
+#include "DeviceTestbed.h"
+#include "EmptySerialPort.h"
+#include "EmulatedLegoTower.h"
+#include "EmulatedUsbUirt.h"
+#include "InfraredDevice.h"
+#include "LegoSerialTower.h"
+#include "RobosapienCommands.h"
+#include "SharedConstants.h"
+#include "TransmitObject.h"
+#include "UIRT.h"
+#include "UirtDriverLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace quillon;
+using namespace quillon::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The installed tree: factory databases, generated code tables and the driver library.
+class InstalledTree {
+public:
+    InstalledTree() { setExePathOverrideForTests(QUILLON_BIN_DIR); }
+    ~InstalledTree() { setExePathOverrideForTests({}); }
+};
+
+struct Expected {
+    std::string command;
+    uint32_t code;
+};
+
+// The commands of a robot that send something, with the robot code each must arrive as.
+std::vector<Expected> codedCommands(const std::string& robot) {
+    const TRobosapienCommands commands(robot, robotCodesPath() + robot + "-codes.txt");
+    const TCodeTable lego(robotCodesPath(), robotCodesPath() + robot + "-lego-serial.txt");
+    std::vector<Expected> result;
+    for (int i = 0; i < commands.getCommandCount(); ++i) {
+        const std::string& name = commands.getCommandDetailsByIndex(i).commandName;
+        const std::string* code = lego.findCode(name);
+        if (code != nullptr && !sameText(*code, LABEL_NONE)) {
+            result.push_back({name, static_cast<uint32_t>(strToInt(*code))});
+        }
+    }
+    return result;
+}
+
+class RoundTrip : public ::testing::TestWithParam<std::string> {};
+
+const auto kRobots = ::testing::Values("ROBOSAPIEN_V1", "ROBOSAPIEN_V2", "ROBORAPTOR_V1", "ROBOREPTILE_V1");
+
+} // namespace
+
+TEST_P(RoundTrip, EveryCommandArrivesThroughTheUsbUirt) {
+    EmulatedUsbUirt uirt("/dev/ttyUSB0");
+    InstalledTree tree;
+    TUirtDriverLibrary library;
+    ASSERT_TRUE(TUIRT::initDevice(library)) << library.reason();
+    TUIRT device(GetParam(), library);
+    const std::vector<Expected> commands = codedCommands(GetParam());
+    ASSERT_GT(commands.size(), 10u);
+    for (const Expected& expected : commands) {
+        const size_t before = uirt.frames().size();
+        device.transmit(expected.command, 1, 0);
+        ASSERT_TRUE(device.waitUntilIdle(5s));
+        ASSERT_TRUE(uirt.waitForFrames(before + 1, 5s)) << expected.command;
+        EXPECT_EQ(uirt.frames().back().code, expected.code) << expected.command;
+    }
+}
+
+TEST_P(RoundTrip, EveryCommandArrivesThroughTheLegoTower) {
+    EmulatedLegoTower tower("/dev/ttyS2");
+    InstalledTree tree;
+    ASSERT_TRUE(TLegoSerialTower::initDevice());
+    EXPECT_EQ(TLegoSerialTower::detectedPort, "/dev/ttyS2");
+    TLegoSerialTower device(GetParam());
+    for (const Expected& expected : codedCommands(GetParam())) {
+        const size_t before = tower.frames().size();
+        device.transmit(expected.command, 1, 0);
+        ASSERT_TRUE(device.waitUntilIdle(5s));
+        ASSERT_TRUE(tower.waitForFrames(before + 1, 5s)) << expected.command;
+        EXPECT_EQ(tower.frames().back().code, expected.code) << expected.command;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Robots, RoundTrip, kRobots);
+
+TEST(LegoTowerDeviceTest, CountedAndTimedRepeatsAndClear) {
+    EmulatedLegoTower tower("/dev/ttyS2");
+    InstalledTree tree;
+    ASSERT_TRUE(TLegoSerialTower::initDevice());
+    TLegoSerialTower device("ROBOSAPIEN_V1");
+
+    device.transmit("Stop", 3, 0);
+    ASSERT_TRUE(device.waitUntilIdle(5s));
+    ASSERT_TRUE(tower.waitForFrames(3, 2s));
+    std::this_thread::sleep_for(200ms);
+    const auto counted = tower.frames();
+    ASSERT_EQ(counted.size(), 3u);
+    for (size_t i = 1; i < counted.size(); ++i) {
+        EXPECT_GE(counted[i].time - counted[i - 1].time, 50ms);
+    }
+
+    const auto timedStart = std::chrono::steady_clock::now();
+    device.transmit("Walk_Forward", -1, 1000);
+    ASSERT_TRUE(device.waitUntilIdle(5s));
+    const auto timedEnd = std::chrono::steady_clock::now();
+    EXPECT_GE(timedEnd - timedStart, 1000ms);
+    EXPECT_LT(timedEnd - timedStart, 1500ms);
+    std::this_thread::sleep_for(100ms);
+    const size_t timedFrames = tower.frames().size() - 3;
+    EXPECT_GE(timedFrames, 8u);
+
+    device.transmit("Walk_Forward", -1, 5000);
+    ASSERT_TRUE(tower.waitForFrames(3 + timedFrames + 2, 2s));
+    device.Clear();
+    ASSERT_TRUE(device.waitUntilIdle(1s));
+    std::this_thread::sleep_for(150ms);
+    const size_t afterClear = tower.frames().size();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(tower.frames().size(), afterClear);
+    for (const auto& frame : tower.frames()) {
+        EXPECT_TRUE(frame.code == 0x8E || frame.code == 0x86) << frame.code;
+    }
+}
+
+TEST(UsbUirtDeviceTest, TimedRepeatsRunUntilTheirDurationOrAClear) {
+    EmulatedUsbUirt uirt("/dev/ttyUSB0");
+    InstalledTree tree;
+    TUirtDriverLibrary library;
+    ASSERT_TRUE(TUIRT::initDevice(library));
+    TUIRT device("ROBOSAPIEN_V1", library);
+    device.transmit("Walk_Forward", -1, 800);
+    ASSERT_TRUE(device.waitUntilIdle(3s));
+    std::this_thread::sleep_for(200ms);
+    const size_t timed = uirt.frames().size();
+    // A frame with its gap takes about 80 ms.
+    EXPECT_GE(timed, 7u);
+    EXPECT_LE(timed, 13u);
+    device.transmit("Walk_Forward", -1, 5000);
+    ASSERT_TRUE(uirt.waitForFrames(timed + 2, 2s));
+    device.Clear();
+    std::this_thread::sleep_for(150ms);
+    const size_t afterClear = uirt.frames().size();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(uirt.frames().size(), afterClear);
+}
+
+TEST(DetectionTest, NoUsbSwitchFindsTheTowerOnItsPort) {
+    EmulatedUsbUirt uirt("/dev/ttyUSB0");
+    EmulatedLegoTower tower("/dev/ttyS3");
+    InstalledTree tree;
+    TUirtDriverLibrary library;
+    const TDeviceDetection detection = TInfraredDevice::initDevice("ROBOSAPIEN_V1", {"-NOUSB"}, library);
+    ASSERT_NE(detection.device, nullptr);
+    EXPECT_EQ(detection.aboutLabel, "     Infrared Device Used: Lego Serial Tower: /dev/ttyS3");
+    EXPECT_EQ(detection.message, "(none)");
+    // The USB-UIRT was neither tried nor probed as a tower.
+    EXPECT_TRUE(uirt.commands().empty());
+}
+
+TEST(DetectionTest, AUsbUirtComesFirst) {
+    EmulatedUsbUirt uirt("/dev/ttyUSB0");
+    EmulatedLegoTower tower("/dev/ttyS3");
+    InstalledTree tree;
+    TUirtDriverLibrary library;
+    const TDeviceDetection detection = TInfraredDevice::initDevice("ROBOSAPIEN_V1", {}, library);
+    ASSERT_NE(detection.device, nullptr);
+    EXPECT_EQ(detection.device->deviceID(), "UIRT: USB");
+    EXPECT_EQ(tower.openCount(), 0);
+}
+
+TEST(DetectionTest, AUsbUirtThatAnswersBadlyFallsBackToTheTower) {
+    for (const UirtFault fault : {UirtFault::BadVersionChecksum}) {
+        EmulatedUsbUirt uirt("/dev/ttyUSB1", fault);
+        EmulatedLegoTower tower("/dev/ttyS4");
+        InstalledTree tree;
+        TUirtDriverLibrary library;
+        ASSERT_TRUE(library.load());
+        EXPECT_EQ(
+            TUIRT::openUIRT(library).second,
+            "Unable to communicate with USB-UIRT device!  Please check connections and try again.  if you "
+            "still "
+            "have problems, try unplugging and reconnecting your USB-UIRT.  if problem persists, contact "
+            "Technical Support!");
+        const TDeviceDetection detection = TInfraredDevice::initDevice("ROBOSAPIEN_V1", {}, library);
+        ASSERT_NE(detection.device, nullptr);
+        EXPECT_EQ(detection.device->deviceID(), "Lego Serial Tower: /dev/ttyS4");
+    }
+}
+
+TEST(DetectionTest, APredecessorIsNotAUsbUirtAndAnEmptyPortIsNoTower) {
+    EmulatedUsbUirt uirt("/dev/ttyUSB2", UirtFault::PredecessorReply);
+    EmptySerialPort empty("/dev/ttyS1");
+    InstalledTree tree;
+    TUirtDriverLibrary library;
+    ASSERT_TRUE(library.load());
+    EXPECT_EQ(TUIRT::openUIRT(library).second.rfind("Your USB-UIRT//s firmware is not compatible", 0), 0u);
+    EXPECT_EQ(TLegoSerialTower::probe("/dev/ttyS1"), -13);
+    EXPECT_EQ(TLegoSerialTower::probe("/dev/ttyS5"), -1);
+    const TDeviceDetection detection = TInfraredDevice::initDevice("ROBOSAPIEN_V1", {}, library);
+    EXPECT_EQ(detection.device, nullptr);
+    EXPECT_EQ(detection.message, TInfraredDevice::kNoDeviceMessage);
+}
+
+TEST(DetectionTest, ASilentUsbUirtIsNoDevice) {
+    EmulatedUsbUirt uirt("/dev/ttyUSB3", UirtFault::Silent);
+    InstalledTree tree;
+    TUirtDriverLibrary library;
+    ASSERT_TRUE(library.load());
+    const auto [handle, reason] = TUIRT::openUIRT(library);
+    EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(reason.rfind("Unable to communicate with USB-UIRT device!", 0), 0u);
+}
