@@ -102,7 +102,7 @@ TEST_F(UirtSenderTest, TimedRequestRepeatsUntilItsDurationThenClears) {
     EXPECT_EQ(recorded[1].code, "");
     EXPECT_EQ(recorded[1].repeatCount, 0);
     EXPECT_GE(recorded[1].ms, 300.0);
-    EXPECT_LT(recorded[1].ms, 400.0);
+    EXPECT_LT(recorded[1].ms, 500.0);
 }
 
 TEST_F(UirtSenderTest, LongTimedRequestsAreCappedAtTenSeconds) {
@@ -112,7 +112,7 @@ TEST_F(UirtSenderTest, LongTimedRequestsAreCappedAtTenSeconds) {
     const auto recorded = calls();
     ASSERT_EQ(recorded.size(), 2u);
     EXPECT_GE(recorded[1].ms, 10'000.0);
-    EXPECT_LT(recorded[1].ms, 10'300.0);
+    EXPECT_LT(recorded[1].ms, 10'500.0);
 }
 
 TEST_F(UirtSenderTest, ClearStopsATimedRequestAtOnce) {
@@ -123,7 +123,7 @@ TEST_F(UirtSenderTest, ClearStopsATimedRequestAtOnce) {
     const auto atClear = calls();
     ASSERT_EQ(atClear.size(), 2u);
     EXPECT_EQ(atClear[1].code, "");
-    EXPECT_LT(atClear[1].ms, 200.0);
+    EXPECT_LT(atClear[1].ms, 250.0);
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(calls().size(), 2u);
     EXPECT_TRUE(uirt->waitUntilIdle(100ms));

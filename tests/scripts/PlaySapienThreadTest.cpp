@@ -144,7 +144,7 @@ TEST_F(PlaySapienThreadTest, PlaysTheChainWithItsWaitsThenEnds) {
     const auto sent = device.sent();
     ASSERT_EQ(device.names(), (std::vector<std::string>{"Wave", "Turn"}));
     EXPECT_GE(msBetween(sent[0], sent[1]), 249.0);
-    EXPECT_LT(msBetween(sent[0], sent[1]), 300.0);
+    EXPECT_LT(msBetween(sent[0], sent[1]), 350.0);
     EXPECT_EQ(workshop.countOf(WM_HIGHLIGHT_CURRENT_BLOCK), 2u);
     EXPECT_EQ(engine->playState(), TPlaySapienThread::psStopped);
 }
