@@ -1,0 +1,135 @@
+#include "SelectRobot.h"
+#include "AppPaths.h"
+#include "IniFile.h"
+#include "InstructionsBox.h"
+#include "TempTree.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+using namespace quillon;
+using quillon::testing::TempTree;
+
+namespace fs = std::filesystem;
+
+// Velloc's window in a throw-away installation whose "quillon" only records its arguments.
+class SelectRobotTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempTree> tree_;
+
+    std::string quillonIniText() const {
+        return tree_->exists("quillon.ini") ? tree_->read("quillon.ini") : "";
+    }
+
+    std::unique_ptr<TfrmSelectRobot> shownWindow(const QStringList& arguments) {
+        auto window = std::make_unique<TfrmSelectRobot>(arguments);
+        window->show();
+        [[maybe_unused]] const bool started = QTest::qWaitFor([&] { return window->startedUp(); }, 5000);
+        return window;
+    }
+
+private slots:
+    void init() {
+        tree_ = std::make_unique<TempTree>();
+        for (const char* folder : {"codes", "graphics", "help"}) {
+            fs::copy(fs::path(QUILLON_BIN_DIR) / folder, tree_->path(folder), fs::copy_options::recursive);
+        }
+        tree_->write("quillon", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/quillon-arguments.txt\"\n");
+        ::chmod(tree_->path("quillon").c_str(), 0755);
+    }
+
+    void cleanup() { tree_.reset(); }
+
+    void preselectsTheDefaultRobotAndFillsTheHelp() {
+        auto window = shownWindow({});
+        if (qEnvironmentVariableIsSet("QUILLON_SCREENSHOTS")) {
+            window->grab().save(qEnvironmentVariable("QUILLON_SCREENSHOTS") + "/velloc.png");
+        }
+        QVERIFY(window->startedUp());
+        QCOMPARE(window->robotNames()->count(), 4);
+        QVERIFY(window->robotNames()->findItems("ROBOT_ID_ALL", Qt::MatchFixedString).isEmpty());
+        QVERIFY(window->robotNames()->currentItem() != nullptr);
+        QCOMPARE(window->robotNames()->currentItem()->text(), QString("ROBOSAPIEN_V2"));
+        QCOMPARE(window->helpBox()->documentName(), std::string("configuration-main.rtf"));
+        QVERIFY(!window->helpBox()->toPlainText().isEmpty());
+        QVERIFY(!window->helpBox()->toPlainText().contains("%ROBOT_COMMAND"));
+        QVERIFY(!window->helpBox()->toPlainText().contains("\\par"));
+        QVERIFY(!tree_->exists("data"));
+    }
+
+    void okStoresTheRobotAndStartsQuillonWithTheArguments() {
+        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=roboraptor_v1\n");
+        auto window = shownWindow({"-NOUSB"});
+        QCOMPARE(window->robotNames()->currentItem()->text(), QString("ROBORAPTOR_V1"));
+        const auto items = window->robotNames()->findItems("ROBOSAPIEN_V1", Qt::MatchFixedString);
+        QTest::mouseClick(window->robotNames()->viewport(), Qt::LeftButton, {},
+                          window->robotNames()->visualItemRect(items.front()).center());
+        QTest::mouseClick(window->okButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return tree_->exists("quillon-arguments.txt"); }, 5000));
+        QCOMPARE(QString::fromStdString(tree_->read("quillon-arguments.txt")), QString("-NOUSB\n"));
+        QCOMPARE(
+            QString::fromStdString(
+                TIniFile(tree_->path("quillon.ini")).readString("MAIN_CONFIGURATION", "CURRENT_ROBOT", "")),
+            QString("ROBOSAPIEN_V1"));
+        QVERIFY(!window->isVisible());
+    }
+
+    void okWithoutASelectionAsksAndWritesNothing() {
+        auto window = shownWindow({});
+        window->robotNames()->clearSelection();
+        window->robotNames()->setCurrentItem(nullptr);
+        QString message;
+        QTimer::singleShot(100, [&message] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                message = box->text();
+                box->accept();
+            }
+        });
+        QTest::mouseClick(window->okButton(), Qt::LeftButton);
+        QCOMPARE(message, QString("Please select a robot name or CANCEL."));
+        QCOMPARE(QString::fromStdString(quillonIniText()), QString());
+        QVERIFY(!tree_->exists("quillon-arguments.txt"));
+        QVERIFY(window->isVisible());
+    }
+
+    void cancelWritesNothingAndStartsNothing() {
+        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOREPTILE_V1\n");
+        auto window = shownWindow({});
+        QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
+        QVERIFY(!window->isVisible());
+        QTest::qWait(200);
+        QCOMPARE(QString::fromStdString(quillonIniText()),
+                 QString("[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOREPTILE_V1\n"));
+        QVERIFY(!tree_->exists("quillon-arguments.txt"));
+        // Its own position went to its own file.
+        QVERIFY(TIniFile(IniFileName()).valueExists("frmSelectRobot", "Width"));
+    }
+
+    void aStoredRobotThatIsNotListedIsReported() {
+        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=R2D2\n");
+        QString message;
+        QTimer::singleShot(300, [&message] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                message = box->text();
+                box->accept();
+            }
+        });
+        auto window = std::make_unique<TfrmSelectRobot>(QStringList{});
+        window->show();
+        QVERIFY(QTest::qWaitFor([&] { return !message.isEmpty(); }, 5000));
+        QCOMPARE(message, QString("(robotNameToCodesFilename) Invalid robot name: R2D2."));
+        QCOMPARE(window->robotNames()->count(), 4);
+    }
+};
+
+QTEST_MAIN(SelectRobotTest)
+#include "SelectRobotTest.moc"
