@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuillonError.h"
+#include "WorkerExceptions.h"
 
 #include <atomic>
 #include <chrono>
@@ -17,12 +18,6 @@ class EAbort : public EQuillonError {
 public:
     using EQuillonError::EQuillonError;
 };
-
-// Where a worker thread's failure goes. The program installs a handler that shows the message on
-// the main thread; without one the message goes to the trace.
-using TWorkerExceptionHandler = std::function<void(const std::string& message)>;
-void setWorkerExceptionHandler(TWorkerExceptionHandler handler);
-void reportWorkerException(const std::string& message);
 
 // A thread that repeats one short step of work until it is told to terminate. A step that raises
 // ends the loop for good after the failure has been reported. The thread is owned by the object:

@@ -1,0 +1,181 @@
+#include "ExceptionDialog.h"
+
+#include "AppPaths.h"
+#include "IniFile.h"
+#include "SharedConstants.h"
+#include "WorkerExceptions.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <sstream>
+#include <thread>
+#include <typeinfo>
+
+namespace quillon {
+
+namespace {
+
+const char* const kHelpText =
+    "Press the \"Copy To Clipboard\" button to have this debug report placed in to\n"
+    "your clipboard.  Then visit the Ferrowind forum and post it as a message \n"
+    "in the \"Bugs\" section by clicking on the \"Visit Forum\" button.  Start a\n"
+    "new forum message and type up a brief description of what you were doing \n"
+    "when the bug happened and then paste the debug message into your forum \n"
+    "message.\n"
+    "\n"
+    "If you can't register on the forum due to a problem then send an E-mail to \n"
+    "%1 and we will get you registered on the forum so you\n"
+    "can post your message.";
+
+// The maker's addresses are settings in quillon.ini.
+const char* const kForumKey = "FORUM_URL";
+const char* const kBugAddressKey = "BUG_REPORT_ADDRESS";
+
+std::string setting(const char* key) {
+    return TIniFile(IniFileName("quillon")).readString(SECTION_MAIN_CONFIGURATION, key, "");
+}
+
+bool dialogShowing = false;
+std::function<std::string()> currentRobotName;
+
+QString fromStd(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+TExceptionDialog::TExceptionDialog(TErrorReport report, std::string currentRobot, QWidget* parent)
+    : QDialog(parent), report_(std::move(report)), currentRobot_(std::move(currentRobot)) {
+    setObjectName("ExceptionDialog");
+    setWindowTitle(QApplication::applicationName() + " - application error");
+    auto* layout = new QVBoxLayout(this);
+
+    textLabel_ = new QPlainTextEdit(fromStd(report_.message), this);
+    textLabel_->setObjectName("TextLabel");
+    textLabel_->setReadOnly(true);
+    textLabel_->setToolTip("Use Ctrl+C to copy the report to the clipboard");
+    textLabel_->setMaximumHeight(80);
+    layout->addWidget(textLabel_);
+
+    const std::string address = setting(kBugAddressKey);
+    auto* help =
+        new QLabel(QString(kHelpText).arg(address.empty() ? "our support address" : fromStd(address)), this);
+    help->setObjectName("Memo1");
+    help->setWordWrap(true);
+    layout->addWidget(help);
+
+    detailsMemo_ = new QPlainTextEdit(fromStd(report_.details), this);
+    detailsMemo_->setObjectName("DetailsMemo");
+    detailsMemo_->setReadOnly(true);
+    detailsMemo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    detailsMemo_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    layout->addWidget(detailsMemo_, 1);
+
+    auto* buttons = new QHBoxLayout();
+    cmdCopyToClipboard_ = new QPushButton("Copy To Clipboard", this);
+    cmdVisitForum_ = new QPushButton("Visit Forum", this);
+    cmdSendBugReport_ = new QPushButton("Send Bug Report", this);
+    cmdSendBugReport_->hide();
+    auto* ok = new QPushButton("&OK", this);
+    ok->setDefault(true);
+    buttons->addWidget(cmdCopyToClipboard_);
+    buttons->addWidget(cmdVisitForum_);
+    buttons->addWidget(cmdSendBugReport_);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cmdCopyToClipboard_, &QPushButton::clicked, this, &TExceptionDialog::copyReportToClipboard);
+    connect(cmdVisitForum_, &QPushButton::clicked, this, &TExceptionDialog::visitForum);
+    connect(cmdSendBugReport_, &QPushButton::clicked, this, &TExceptionDialog::sendBugReport);
+    resize(720, 560);
+}
+
+QString TExceptionDialog::reportText() const {
+    return fromStd(reportAsText(report_, currentRobot_));
+}
+
+void TExceptionDialog::copyReportToClipboard() {
+    QApplication::clipboard()->setText(reportText());
+}
+
+void TExceptionDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        copyReportToClipboard();
+        QApplication::beep();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TExceptionDialog::visitForum() {
+    const std::string forum = setting(kForumKey);
+    if (forum.empty() || !QDesktopServices::openUrl(QUrl(fromStd(forum)))) {
+        QMessageBox::information(this, windowTitle(),
+                                 fromStd("No forum page could be opened. Set its address as " +
+                                         std::string(kForumKey) + " in the [" + SECTION_MAIN_CONFIGURATION +
+                                         "] section of " + IniFileName("quillon") + "."));
+    }
+}
+
+void TExceptionDialog::sendBugReport() {
+    QDesktopServices::openUrl(QUrl(fromStd(bugReportMailto(setting(kBugAddressKey)))));
+}
+
+void TExceptionHandler::install(std::function<std::string()> currentRobot) {
+    currentRobotName = std::move(currentRobot);
+    setWorkerExceptionHandler([](const std::string& message) {
+        std::ostringstream thread;
+        thread << "worker " << std::this_thread::get_id();
+        const std::string threadInfo = thread.str();
+        QMetaObject::invokeMethod(
+            qApp, [message, threadInfo] { showException(message, "worker thread error", threadInfo); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TExceptionHandler::uninstall() {
+    setWorkerExceptionHandler(nullptr);
+    currentRobotName = nullptr;
+}
+
+bool TExceptionHandler::showing() {
+    return dialogShowing;
+}
+
+void TExceptionHandler::showException(const std::string& message, const std::string& errorClass,
+                                      const std::string& threadInfo) {
+    if (dialogShowing) {
+        QMessageBox::critical(nullptr, QApplication::applicationName(), fromStd(reportMessage(message)));
+        return;
+    }
+    dialogShowing = true;
+    QApplication::beep();
+    TExceptionDialog dialog(buildErrorReport(message, errorClass, threadInfo),
+                            currentRobotName ? currentRobotName() : std::string("(none)"));
+    dialog.exec();
+    dialogShowing = false;
+}
+
+bool TQuillonApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        TExceptionHandler::showException(error.what(), typeid(error).name(), {});
+    }
+    return false;
+}
+
+} // namespace quillon
