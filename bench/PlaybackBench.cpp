@@ -5,6 +5,7 @@
 
 #include "DataLayout.h"
 #include "InstanceMessenger.h"
+#include "LatencyReport.h"
 #include "PassParameters.h"
 #include "PlaySapienThread.h"
 #include "RecordingDevice.h"
@@ -24,22 +25,11 @@
 
 using namespace quillon;
 using namespace quillon::testing;
+using namespace quillon::bench;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 namespace {
-
-double ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-void report(const char* what, std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    const double median = samples[samples.size() / 2];
-    const double p99 = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-    std::printf("%-44s n=%-5zu median %8.3f ms   p99 %8.3f ms   max %8.3f ms\n", what, samples.size(), median,
-                p99, samples.back());
-}
 
 // The loop the engine replaces: look at the slot, else sleep 100 ms.
 std::vector<double> blindSleepLatencies(int count) {

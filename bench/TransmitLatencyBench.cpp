@@ -5,6 +5,7 @@
 #include "AppPaths.h"
 #include "EmulatedLegoTower.h"
 #include "EmulatedUsbUirt.h"
+#include "LatencyReport.h"
 #include "LegoSerialTower.h"
 #include "SerialPort.h"
 #include "UIRT.h"
@@ -18,21 +19,11 @@
 
 using namespace quillon;
 using namespace quillon::testing;
+using namespace quillon::bench;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 namespace {
-
-double ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-void report(const char* what, std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    std::printf("%-40s n=%-5zu median %8.3f ms   p99 %8.3f ms   max %8.3f ms\n", what, samples.size(),
-                samples[samples.size() / 2], samples[std::min(samples.size() - 1, samples.size() * 99 / 100)],
-                samples.back());
-}
 
 // The time of the first byte written after `since`.
 std::optional<Clock::time_point> firstByteAfter(const EmulatedSerialPort& port, Clock::time_point since,

@@ -2,6 +2,7 @@
 #include "InstanceMessenger.h"
 #include "PassParameters.h"
 #include "QuillonError.h"
+#include "RecordingBus.h"
 #include "RecordingMessageTarget.h"
 #include "RobotList.h"
 #include "TempTree.h"
@@ -16,19 +17,6 @@ using namespace quillon::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-class TRecordingBus : public TInstanceBus {
-public:
-    struct Broadcast {
-        std::string name;
-        uint32_t wParam;
-        uint32_t lParam;
-    };
-    void broadcast(const std::string& name, uint32_t wParam, uint32_t lParam) override {
-        sent.push_back({name, wParam, lParam});
-    }
-    std::vector<Broadcast> sent;
-};
 
 class InstanceMessagesTest : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 #include "ExceptionDialog.h"
+#include "ModalAnswerer.h"
 #include "TempTree.h"
 #include "WorkerExceptions.h"
 
@@ -12,6 +13,7 @@
 #include <thread>
 
 using namespace quillon;
+using quillon::testing::answerNextModal;
 using quillon::testing::TempTree;
 
 // The error report as a user meets it: real dialogs, keys and clicks, offscreen.
@@ -44,14 +46,10 @@ private slots:
         TExceptionHandler::install([] { return std::string("ROBORAPTOR_V1"); });
         QStringList seen;
         // The report dialog comes first; while it is up, a second error gets a plain message box.
-        QTimer::singleShot(200, [&seen] {
-            auto* dialog = qobject_cast<TExceptionDialog*>(QApplication::activeModalWidget());
-            QVERIFY(dialog != nullptr);
+        answerNextModal<TExceptionDialog>([&seen](TExceptionDialog* dialog) {
             seen << dialog->messageText()->toPlainText();
             QVERIFY(dialog->detailsMemo()->toPlainText().contains("Thread: worker"));
-            QTimer::singleShot(200, [&seen] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                QVERIFY(box != nullptr);
+            answerNextModal<QMessageBox>([&seen](QMessageBox* box) {
                 seen << box->text();
                 box->accept();
             });

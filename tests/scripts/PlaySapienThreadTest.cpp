@@ -2,6 +2,7 @@
 #include "DataLayout.h"
 #include "InstanceMessenger.h"
 #include "PassParameters.h"
+#include "RecordingBus.h"
 #include "RecordingDevice.h"
 #include "RecordingMessageTarget.h"
 #include "RobosapienCommands.h"
@@ -21,22 +22,6 @@ using namespace quillon::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct Broadcast {
-    std::string name;
-    uint32_t wParam;
-    uint32_t lParam;
-};
-
-class TRecordingBus : public TInstanceBus {
-public:
-    void broadcast(const std::string& name, uint32_t wParam, uint32_t lParam) override {
-        const std::lock_guard lock(mutex);
-        sent.push_back({name, wParam, lParam});
-    }
-    std::mutex mutex;
-    std::vector<Broadcast> sent;
-};
 
 const char* const kCommands =
     "GROUP: Moves, Moves, 1, All, clLime, Moves, g.bmp, MOVES\n"

@@ -2,6 +2,7 @@
 #include "AppPaths.h"
 #include "IniFile.h"
 #include "InstructionsBox.h"
+#include "ModalAnswerer.h"
 #include "TempTree.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 
 using namespace quillon;
+using quillon::testing::answerNextModal;
 using quillon::testing::TempTree;
 
 namespace fs = std::filesystem;
@@ -88,11 +90,9 @@ private slots:
         window->robotNames()->clearSelection();
         window->robotNames()->setCurrentItem(nullptr);
         QString message;
-        QTimer::singleShot(100, [&message] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                message = box->text();
-                box->accept();
-            }
+        answerNextModal<QMessageBox>([&message](QMessageBox* box) {
+            message = box->text();
+            box->accept();
         });
         QTest::mouseClick(window->okButton(), Qt::LeftButton);
         QCOMPARE(message, QString("Please select a robot name or CANCEL."));
@@ -117,11 +117,9 @@ private slots:
     void aStoredRobotThatIsNotListedIsReported() {
         tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=R2D2\n");
         QString message;
-        QTimer::singleShot(300, [&message] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                message = box->text();
-                box->accept();
-            }
+        answerNextModal<QMessageBox>([&message](QMessageBox* box) {
+            message = box->text();
+            box->accept();
         });
         auto window = std::make_unique<TfrmSelectRobot>(QStringList{});
         window->show();
