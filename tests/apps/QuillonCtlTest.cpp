@@ -1,4 +1,4 @@
-#include "QuillonCtl.h"
+#include "CtlRun.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
@@ -11,23 +11,9 @@
 #include <sys/wait.h>
 
 using namespace quillon;
-using quillon::testing::TempTree;
+using namespace quillon::testing;
 
 namespace {
-
-struct Outcome {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-Outcome runCtl(const std::vector<std::string>& arguments) {
-    std::ostringstream out;
-    std::ostringstream err;
-    TQuillonCtl ctl(out, err);
-    const int code = ctl.run(arguments);
-    return {code, out.str(), err.str()};
-}
 
 // Runs the built program on the factory tree installed beside it.
 Outcome runInstalled(const std::string& arguments) {
