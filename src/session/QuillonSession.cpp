@@ -16,7 +16,9 @@ void step(const char* text) {
 
 TQuillonSession::TQuillonSession(const TRobotList& robots, const std::string& robotName,
                                  const TDynamicStringArray& arguments, TInstanceBus* bus, int32_t processID)
-    : robots_(robots), robotName_(robotName), layout_(robots), passParameters_(layout_) {
+    // The list's spelling: file names on Linux tell letter cases apart.
+    : robots_(robots), robotName_(robots.getRobotByName(robotName).robotName), layout_(robots),
+      passParameters_(layout_) {
     workingFiles_ = prepareRobotData(layout_, robotName_);
     step("Creating the script document object.");
     scriptDocument_.newCommandBlock(TScriptDocument::kStartBlockID).isSpecial = true;

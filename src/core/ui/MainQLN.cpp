@@ -1,0 +1,286 @@
+#include "MainQLN.h"
+
+#include "AppPaths.h"
+#include "Conversions.h"
+#include "DBusInstanceBus.h"
+#include "ErrorLog.h"
+#include "ExceptionDialog.h"
+#include "IniFile.h"
+#include "InstructionsBox.h"
+#include "PlaySapienThread.h"
+#include "QuillonSession.h"
+#include "RobotList.h"
+#include "SharedConstants.h"
+#include "SystemMessages.h"
+#include "TimeHelpers.h"
+#include "Trace.h"
+#include "WindowMessages.h"
+#include "WindowPlacement.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <random>
+#include <typeinfo>
+#include <unistd.h>
+
+namespace quillon {
+
+namespace {
+
+const QEvent::Type kStartUpEvent = static_cast<QEvent::Type>(QEvent::User + WM_APP_STARTUP - WM_USER);
+
+struct ModuleLink {
+    const char* caption;
+    const char* tipsDocument;
+    bool available;
+};
+
+// The module links, in order, with the document their "?" button shows.
+const ModuleLink kSystemModules[] = {
+    {"Script Editor", "main-form-script-editor-info.rtf", false},
+    {"Voice Control", "main-form-voice-control-info.rtf", false},
+    {"WiiMote Interface", "main-form-wiimote-interface-info.rtf", false},
+    {"Skype Link", "main-form-skype-link-info.rtf", false},
+};
+const ModuleLink kMiscellaneous[] = {
+    {"Choose Robot", "main-form-choose-robot-info.rtf", true},
+    {"Transfer", "main-form-transfer-info.rtf", false},
+    {"Edit Command Details", "main-form-edit-command-details-info.rtf", false},
+};
+
+std::string helpFolder() {
+    return GetExePath() + HELP_FOLDER;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(QStringList arguments, QWidget* parent)
+    : QMainWindow(parent), arguments_(std::move(arguments)) {
+    setObjectName("frmMain");
+    setWindowTitle("  * Quillon *");
+    buildWindow();
+}
+
+TfrmMain::~TfrmMain() {
+    shutDown();
+}
+
+void TfrmMain::buildWindow() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    auto* newsBox = new QGroupBox("News && Updates", central);
+    auto* newsLayout = new QVBoxLayout(newsBox);
+    news_ = new QTextBrowser(newsBox);
+    news_->setObjectName("webNews");
+    news_->setSource(
+        QUrl::fromLocalFile(QString::fromStdString(GetExePath() + DOCS_FOLDER + "welcome.html")));
+    newsLayout->addWidget(news_);
+    layout->addWidget(newsBox, 3);
+
+    auto* lower = new QHBoxLayout();
+    auto* links = new QGridLayout();
+    int row = 0;
+    auto addHeading = [&](const char* heading) {
+        auto* label = new QLabel(QString("<b>%1</b>").arg(heading), central);
+        links->addWidget(label, row++, 0, 1, 2);
+    };
+    auto addLink = [&](const ModuleLink& module) {
+        auto* label = new QLabel(QString("<a href=\"#\">%1</a>").arg(module.caption), central);
+        label->setObjectName(QString("lnk") + QString(module.caption).remove(' '));
+        label->setFixedSize(153, 20);
+        label->setEnabled(module.available);
+        if (!module.available) {
+            label->setToolTip("Coming soon");
+        }
+        auto* help = new QPushButton("?", central);
+        help->setFixedSize(22, 20);
+        const std::string document = module.tipsDocument;
+        connect(help, &QPushButton::clicked, this, [this, document] { showTips(document); });
+        links->addWidget(label, row, 0);
+        links->addWidget(help, row++, 1);
+        return label;
+    };
+    addHeading("SYSTEM MODULES");
+    for (const ModuleLink& module : kSystemModules) {
+        addLink(module);
+    }
+    addHeading("MISCELLANEOUS");
+    for (const ModuleLink& module : kMiscellaneous) {
+        QLabel* label = addLink(module);
+        if (QString(module.caption) == "Choose Robot") {
+            connect(label, &QLabel::linkActivated, this, &TfrmMain::chooseRobot);
+        }
+    }
+    lower->addLayout(links);
+    tipsBox_ = new TInstructionsBox(central);
+    tipsBox_->setObjectName("memoTips");
+    lower->addWidget(tipsBox_, 1);
+    layout->addLayout(lower, 2);
+    setCentralWidget(central);
+
+    statusBar()->addWidget(new QLabel("  IDLE", this));
+    statusBar()->showMessage("");
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->addAction("&Documentation", this, [] {
+        QDesktopServices::openUrl(
+            QUrl::fromLocalFile(QString::fromStdString(GetExePath() + DOCS_FOLDER + "helpdocs.html")));
+    });
+    help->addAction("&About", this, [this] {
+        const std::string device = session_ ? session_->aboutDeviceLabel() : std::string();
+        QMessageBox::about(this, "About Quillon",
+                           QString::fromStdString(std::string("Quillon ") + PROGRAM_VERSION + "\n" + device));
+    });
+    help->addAction("Visit Our &Forum");
+    help->addSeparator();
+    help->addAction("&Debug")->setVisible(false);
+
+    timWhoIsHere_ = new QTimer(this);
+    timWhoIsHere_->setInterval(500);
+    connect(timWhoIsHere_, &QTimer::timeout, this, [this] {
+        if (session_) {
+            session_->messenger().whoIsHere();
+        }
+    });
+    resize(820, 620);
+}
+
+QLabel* TfrmMain::link(const QString& caption) const {
+    return findChild<QLabel*>(QString("lnk") + QString(caption).remove(' '));
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!startedUp_ && !startUpPosted_) {
+        startUpPosted_ = true;
+        QCoreApplication::postEvent(this, new QEvent(kStartUpEvent));
+    }
+}
+
+bool TfrmMain::event(QEvent* event) {
+    if (event->type() == kStartUpEvent) {
+        try {
+            startUp();
+        } catch (const std::exception& error) {
+            trace("main", std::string("Start-up failed: ") + error.what());
+            TExceptionHandler::showException(error.what(), typeid(error).name(), {});
+        }
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TfrmMain::startUp() {
+    writeErrorLog("Program startup.");
+    TIniFile ini(IniFileName("quillon"));
+    if (ini.readString(SECTION_MAIN_CONFIGURATION, KEY_USER_SIGNATURE, "").empty()) {
+        std::random_device seed;
+        const std::string signature = std::to_string(now()) + "." +
+                                      std::to_string(std::uniform_int_distribution<int>(0, 999'999)(seed));
+        ini.writeString(SECTION_MAIN_CONFIGURATION, KEY_USER_SIGNATURE, signature);
+    }
+    robots_ = std::make_unique<TRobotList>();
+    const std::string robot = ini.readString(SECTION_MAIN_CONFIGURATION, KEY_CURRENT_ROBOT, "NONE");
+    if (!robots_->validRobotName(robot)) {
+        firstRun_ = true;
+        QMessageBox::information(
+            this, "Quillon",
+            "This is the first time you have run Quillon.  \r\n\r\nClick OK to start the "
+            "configuration program.");
+        runVelloc();
+        QCoreApplication::quit();
+        return;
+    }
+    currentRobotName_ = robots_->getRobotByName(robot).robotName;
+    setWindowTitle(windowTitle() + ", current Robot: " + QString::fromStdString(upperCase(robot)));
+    trace("main", "Loading form position.");
+    LoadFormPosFromIniFile(*this, ini, false);
+
+    bus_ =
+        std::make_unique<TDBusInstanceBus>([this](const std::string& name, uint32_t wParam, uint32_t lParam) {
+            if (session_) {
+                session_->messenger().receive(name, wParam, lParam);
+            }
+        });
+    TDynamicStringArray arguments;
+    for (const QString& argument : arguments_) {
+        arguments.push_back(argument.toStdString());
+    }
+    session_ = std::make_unique<TQuillonSession>(*robots_, robot, arguments,
+                                                 bus_->connected() ? bus_.get() : nullptr,
+                                                 static_cast<int32_t>(::getpid()));
+    if (session_->deviceMessage() != "(none)") {
+        QMessageBox::warning(this, "Quillon", QString::fromStdString(session_->deviceMessage()));
+    }
+    session_->startPlayThread();
+    session_->messenger().setStartedUp(true);
+    timWhoIsHere_->start();
+    startedUp_ = true;
+    trace("main", "Initialization completed.");
+    tipsBox_->setCommandDatabase(&session_->commandDatabase());
+    showTips("main-form-instructions.rtf");
+}
+
+void TfrmMain::showTips(const std::string& document) {
+    tipsBox_->loadInstructions(document, false, {}, helpFolder());
+}
+
+void TfrmMain::setPlayCommandNow(const std::string& name) {
+    if (session_) {
+        session_->setPlayCommandNow(name);
+    }
+}
+
+void TfrmMain::runVelloc() {
+    const std::string program = vellocExeName();
+    if (!QProcess::startDetached(QString::fromStdString(program), arguments_)) {
+        const int code = fileExists(program) ? 5 : 2;
+        QMessageBox::critical(
+            this, "Quillon",
+            QString::fromStdString("Unable to launch the configuration program (velloc.  Please "
+                                   "contact\r\nthe Quillon help forum (Help > Visit Our Forum)."
+                                   "\r\n\r\nGive them this error information:\r\n" +
+                                   ShellExecuteError(code)));
+    }
+}
+
+void TfrmMain::chooseRobot() {
+    runVelloc();
+    shutDown();
+    QCoreApplication::quit();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    shutDown();
+    QMainWindow::closeEvent(event);
+}
+
+void TfrmMain::shutDown() {
+    if (shutDownDone_ || !startedUp_) {
+        return;
+    }
+    shutDownDone_ = true;
+    timWhoIsHere_->stop();
+    session_->playThread().setHaltPlay(true);
+    TIniFile ini(IniFileName("quillon"));
+    SaveFormPosToIniFile(*this, ini);
+    session_->shutDown();
+    session_.reset();
+    bus_.reset();
+}
+
+} // namespace quillon
