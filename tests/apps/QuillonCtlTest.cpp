@@ -29,6 +29,13 @@ Outcome runInstalled(const std::string& arguments) {
     return {WEXITSTATUS(status), out, {}};
 }
 
+// A one-robot installation: the robot TOY with the given command database.
+void writeToyInstallation(const TempTree& tree, const std::string& commands) {
+    tree.write("codes/ROBOT-LIST.TXT", "1,ROBOT_ID_ALL,false,false\n9,TOY,false,false\n");
+    tree.write("graphics/g.bmp", "BM");
+    tree.write("codes/TOY-codes.txt", commands);
+}
+
 } // namespace
 
 TEST(QuillonCtlTest, UsageErrorsExitWithTwo) {
@@ -91,10 +98,8 @@ TEST(QuillonCtlTest, CommandsListsEveryCodeOfTheRobot) {
 
 TEST(QuillonCtlTest, CommandsTakesTheCurrentRobotOrSaysWhichIsMissing) {
     TempTree tree;
-    tree.write("codes/ROBOT-LIST.TXT", "1,ROBOT_ID_ALL,false,false\n9,TOY,false,false\n");
-    tree.write("graphics/g.bmp", "BM");
-    tree.write("codes/TOY-codes.txt", "GROUP: Moves, Moves, 1, Walk, clLime, Moves, g.bmp, MOVES\n"
-                                      "ITEM: Walk, 2500, Walk, WALK, Moves, 0, true, none, 1, true\n");
+    writeToyInstallation(tree, "GROUP: Moves, Moves, 1, Walk, clLime, Moves, g.bmp, MOVES\n"
+                               "ITEM: Walk, 2500, Walk, WALK, Moves, 0, true, none, 1, true\n");
     tree.write("codes/TOY-lego-serial.txt", "Walk=134\n");
     const Outcome noRobot = runCtl({"commands"});
     EXPECT_EQ(noRobot.exitCode, 1);
@@ -111,10 +116,8 @@ TEST(QuillonCtlTest, CommandsTakesTheCurrentRobotOrSaysWhichIsMissing) {
 
 TEST(QuillonCtlTest, CheckNamesTheFileAndLineOfABadLine) {
     TempTree tree;
-    tree.write("codes/ROBOT-LIST.TXT", "1,ROBOT_ID_ALL,false,false\n9,TOY,false,false\n");
-    tree.write("graphics/g.bmp", "BM");
-    tree.write("codes/TOY-codes.txt", "// toy\nGROUP: Moves, Moves, 1, Walk, clLime, Moves, g.bmp, MOVES\n"
-                                      "ITEM: Walk, 2500, Walk, WALK, Moves, 3, true, none, 1, true\n");
+    writeToyInstallation(tree, "// toy\nGROUP: Moves, Moves, 1, Walk, clLime, Moves, g.bmp, MOVES\n"
+                               "ITEM: Walk, 2500, Walk, WALK, Moves, 3, true, none, 1, true\n");
     const Outcome outcome = runCtl({"check"});
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_NE(outcome.out.find("TOY: " + tree.path("codes/TOY-codes.txt") +

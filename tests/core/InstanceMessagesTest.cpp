@@ -1,8 +1,8 @@
 #include "DataLayout.h"
 #include "InstanceMessenger.h"
+#include "InstanceWorld.h"
 #include "PassParameters.h"
 #include "QuillonError.h"
-#include "RecordingBus.h"
 #include "RecordingMessageTarget.h"
 #include "RobotList.h"
 #include "TempTree.h"
@@ -23,18 +23,11 @@ protected:
     InstanceMessagesTest() {
         tree.write("codes/ROBOT-LIST.TXT", "1,ROBOT_ID_ALL,false,false\n5,A,false,false\n6,B,false,false\n"
                                            "7,C,false,false\n");
-        robots = std::make_unique<TRobotList>();
-        layout = std::make_unique<TDataLayout>(*robots);
-        passParameters = std::make_unique<TPassParameters>(*layout);
-        messenger = std::make_unique<TInstanceMessenger>(&bus, *robots, *passParameters, "A", 4242);
+        world = std::make_unique<TInstanceWorld>("A", 4242);
     }
 
     TempTree tree;
-    std::unique_ptr<TRobotList> robots;
-    std::unique_ptr<TDataLayout> layout;
-    std::unique_ptr<TPassParameters> passParameters;
-    TRecordingBus bus;
-    std::unique_ptr<TInstanceMessenger> messenger;
+    std::unique_ptr<TInstanceWorld> world;
 };
 
 } // namespace
@@ -43,34 +36,35 @@ TEST_F(InstanceMessagesTest, TriggerLabels) {
     EXPECT_TRUE(isTriggerRobotCommand("TRIGGER_b"));
     EXPECT_FALSE(isTriggerRobotCommand("stop"));
     EXPECT_EQ(specialUsageLabelToRobotName("trigger_B"), "B");
-    EXPECT_EQ(specialUsageLabelToRobotID(*robots, "trigger_ROBOT_ID_ALL"), 1);
+    EXPECT_EQ(specialUsageLabelToRobotID(world->robots, "trigger_ROBOT_ID_ALL"), 1);
     EXPECT_EQ(errorOf([&] { specialUsageLabelToRobotName("stop"); }),
               "(specialUsageLabelToRobotName) Not a trigger command:stop.");
-    EXPECT_EQ(errorOf([&] { specialUsageLabelToRobotID(*robots, "wave"); }),
+    EXPECT_EQ(errorOf([&] { specialUsageLabelToRobotID(world->robots, "wave"); }),
               "(specialUsageLabelToRobotID) Not a trigger command:wave.");
-    EXPECT_TRUE(robotIDAndNameMatch(*robots, 1, "A"));
-    EXPECT_TRUE(robotIDAndNameMatch(*robots, 5, "a"));
-    EXPECT_FALSE(robotIDAndNameMatch(*robots, 6, "A"));
+    EXPECT_TRUE(robotIDAndNameMatch(world->robots, 1, "A"));
+    EXPECT_TRUE(robotIDAndNameMatch(world->robots, 5, "a"));
+    EXPECT_FALSE(robotIDAndNameMatch(world->robots, 6, "A"));
 }
 
 TEST_F(InstanceMessagesTest, TriggerBroadcastsFollowTheTargetAndScript) {
     tree.write("data/B/script_files/default/.keep", "");
     tree.write("data/A/script_files/default/.keep", "");
-    messenger->broadcastTriggerRobotCommand("trigger_B", "wave.rsm");
-    messenger->broadcastTriggerRobotCommand("trigger_B", "");
-    messenger->broadcastTriggerRobotCommand("trigger_A", "");            // own robot, no script: nothing
-    messenger->broadcastTriggerRobotCommand("trigger_ROBOT_ID_ALL", ""); // every robot, no script: nothing
-    ASSERT_EQ(bus.sent.size(), 2u);
-    EXPECT_EQ(bus.sent[0].wParam, 65'542u);
-    EXPECT_EQ(bus.sent[0].lParam, 1u);
-    EXPECT_EQ(bus.sent[1].lParam, 0u);
-    EXPECT_EQ(passParameters->getTriggerScript("B"), "wave.rsm");
+    world->messenger.broadcastTriggerRobotCommand("trigger_B", "wave.rsm");
+    world->messenger.broadcastTriggerRobotCommand("trigger_B", "");
+    world->messenger.broadcastTriggerRobotCommand("trigger_A", ""); // own robot, no script: nothing
+    world->messenger.broadcastTriggerRobotCommand("trigger_ROBOT_ID_ALL",
+                                                  ""); // every robot, no script: nothing
+    ASSERT_EQ(world->bus.sent.size(), 2u);
+    EXPECT_EQ(world->bus.sent[0].wParam, 65'542u);
+    EXPECT_EQ(world->bus.sent[0].lParam, 1u);
+    EXPECT_EQ(world->bus.sent[1].lParam, 0u);
+    EXPECT_EQ(world->passParameters.getTriggerScript("B"), "wave.rsm");
 
     // Every robot that has a script folder gets the name; C has none.
-    messenger->broadcastTriggerRobotCommand("trigger_ROBOT_ID_ALL", "dance.rsm");
-    EXPECT_EQ(bus.sent.back().wParam, 65'537u);
-    EXPECT_EQ(passParameters->getTriggerScript("A"), "dance.rsm");
-    EXPECT_EQ(passParameters->getTriggerScript("B"), "dance.rsm");
+    world->messenger.broadcastTriggerRobotCommand("trigger_ROBOT_ID_ALL", "dance.rsm");
+    EXPECT_EQ(world->bus.sent.back().wParam, 65'537u);
+    EXPECT_EQ(world->passParameters.getTriggerScript("A"), "dance.rsm");
+    EXPECT_EQ(world->passParameters.getTriggerScript("B"), "dance.rsm");
     EXPECT_FALSE(tree.exists("data/C"));
 }
 
@@ -79,15 +73,16 @@ TEST_F(InstanceMessagesTest, ScriptNamesFromOtherProcessesMustBePlainScriptFiles
     for (const std::string hostile : {"../../../../etc/passwd", "/tmp/x.rsm", "sub/x.rsm", "..rsm", "x.txt",
                                       "", " x.rsm", "x.rsm\nmore", "x\n.rsm"}) {
         tree.write("data/B/script_files/default/trigger-script-parameter.txt", hostile);
-        EXPECT_NE(
-            errorOf([&] { passParameters->getTriggerScript("B"); }).find("Refused the trigger script name"),
-            std::string::npos)
+        EXPECT_NE(errorOf([&] {
+                      world->passParameters.getTriggerScript("B");
+                  }).find("Refused the trigger script name"),
+                  std::string::npos)
             << hostile;
-        EXPECT_THROW(passParameters->setTriggerScript("B", hostile), EQuillonError) << hostile;
+        EXPECT_THROW(world->passParameters.setTriggerScript("B", hostile), EQuillonError) << hostile;
     }
     tree.write("data/B/script_files/default/trigger-script-parameter.txt", "My Dance.RSM");
-    EXPECT_EQ(passParameters->getTriggerScript("B"), "My Dance.RSM");
-    EXPECT_EQ(errorOf([&] { passParameters->getTriggerScript("C"); }),
+    EXPECT_EQ(world->passParameters.getTriggerScript("B"), "My Dance.RSM");
+    EXPECT_EQ(errorOf([&] { world->passParameters.getTriggerScript("C"); }),
               "(loadStringFromFile) \"" +
                   tree.path("data/C/script_files/default/trigger-script-parameter.txt") +
                   "\" does not exist.");
@@ -95,30 +90,30 @@ TEST_F(InstanceMessagesTest, ScriptNamesFromOtherProcessesMustBePlainScriptFiles
 
 TEST_F(InstanceMessagesTest, ReceivedMessagesGoToTheWorkshopAndTheCensus) {
     TRecordingMessageTarget workshop;
-    messenger->setWorkshop(&workshop);
-    messenger->receive(MSG_TRIGGER_ROBOT, 65'542, 1);
-    messenger->receive(MSG_START_PLAY, 0, 0);
-    messenger->receive(MSG_END_PLAY, 0, 0);
-    messenger->receive("SOMETHING ELSE", 0, 0);
+    world->messenger.setWorkshop(&workshop);
+    world->messenger.receive(MSG_TRIGGER_ROBOT, 65'542, 1);
+    world->messenger.receive(MSG_START_PLAY, 0, 0);
+    world->messenger.receive(MSG_END_PLAY, 0, 0);
+    world->messenger.receive("SOMETHING ELSE", 0, 0);
     EXPECT_EQ(workshop.ids(), (std::vector<uint32_t>{WM_BROADCAST_TRIGGER_ROBOT, WM_BROADCAST_START_PLAY,
                                                      WM_BROADCAST_END_PLAY}));
     EXPECT_EQ(workshop.messages()[0].wParam, 65'542u);
 
     // Before start-up the census neither answers nor counts.
-    messenger->receive(MSG_WHO_IS_HERE, 6, 99);
-    messenger->receive(MSG_I_AM_HERE, 6, 99);
-    EXPECT_TRUE(bus.sent.empty());
-    EXPECT_TRUE(messenger->instances().instances().empty());
-    messenger->setStartedUp(true);
-    messenger->receive(MSG_WHO_IS_HERE, 6, 99);
-    ASSERT_EQ(bus.sent.size(), 1u);
-    EXPECT_EQ(bus.sent[0].name, MSG_I_AM_HERE);
-    EXPECT_EQ(bus.sent[0].wParam, 5u);
-    EXPECT_EQ(bus.sent[0].lParam, 4242u);
-    messenger->receive(MSG_I_AM_HERE, 6, 99);
-    messenger->receive(MSG_I_AM_HERE, 7, 99);
-    ASSERT_EQ(messenger->instances().instances().size(), 1u);
-    EXPECT_EQ(messenger->instances().instances()[0].robotID, 7);
+    world->messenger.receive(MSG_WHO_IS_HERE, 6, 99);
+    world->messenger.receive(MSG_I_AM_HERE, 6, 99);
+    EXPECT_TRUE(world->bus.sent.empty());
+    EXPECT_TRUE(world->messenger.instances().instances().empty());
+    world->messenger.setStartedUp(true);
+    world->messenger.receive(MSG_WHO_IS_HERE, 6, 99);
+    ASSERT_EQ(world->bus.sent.size(), 1u);
+    EXPECT_EQ(world->bus.sent[0].name, MSG_I_AM_HERE);
+    EXPECT_EQ(world->bus.sent[0].wParam, 5u);
+    EXPECT_EQ(world->bus.sent[0].lParam, 4242u);
+    world->messenger.receive(MSG_I_AM_HERE, 6, 99);
+    world->messenger.receive(MSG_I_AM_HERE, 7, 99);
+    ASSERT_EQ(world->messenger.instances().instances().size(), 1u);
+    EXPECT_EQ(world->messenger.instances().instances()[0].robotID, 7);
 }
 
 TEST(QuillonInstancesTest, SilentInstancesAreDroppedAfterAboutASecond) {

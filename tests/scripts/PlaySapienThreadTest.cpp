@@ -1,8 +1,8 @@
 #include "PlaySapienThread.h"
 #include "DataLayout.h"
 #include "InstanceMessenger.h"
+#include "InstanceWorld.h"
 #include "PassParameters.h"
-#include "RecordingBus.h"
 #include "RecordingDevice.h"
 #include "RecordingMessageTarget.h"
 #include "RobosapienCommands.h"
@@ -46,10 +46,7 @@ protected:
         tree.write("codes/ROBOT-LIST.TXT",
                    "1,ROBOT_ID_ALL,false,false\n5,TOY,false,false\n6,OTHER,false,false\n");
         tree.write("codes/TOY-codes.txt", kCommands);
-        robots = std::make_unique<TRobotList>();
-        layout = std::make_unique<TDataLayout>(*robots);
-        passParameters = std::make_unique<TPassParameters>(*layout);
-        messenger = std::make_unique<TInstanceMessenger>(&bus, *robots, *passParameters, "TOY", 100);
+        world = std::make_unique<TInstanceWorld>("TOY", 100);
         commands = std::make_unique<TRobosapienCommands>("TOY", tree.path("codes/TOY-codes.txt"));
         transmit = std::make_unique<TTransmitObject>(&device, *commands);
         document.newCommandBlock("start").isSpecial = true;
@@ -80,7 +77,7 @@ protected:
 
     void startEngine() {
         engine = std::make_unique<TPlaySapienThread>(document, *commands, *transmit, documentLock,
-                                                     messenger.get());
+                                                     &world->messenger);
         engine->setWorkshopWindow(&workshop);
         engine->start();
         // A fresh engine with nothing to play ends "playing" at once.
@@ -99,11 +96,7 @@ protected:
     }
 
     TempTree tree;
-    std::unique_ptr<TRobotList> robots;
-    std::unique_ptr<TDataLayout> layout;
-    std::unique_ptr<TPassParameters> passParameters;
-    TRecordingBus bus;
-    std::unique_ptr<TInstanceMessenger> messenger;
+    std::unique_ptr<TInstanceWorld> world;
     std::unique_ptr<TRobosapienCommands> commands;
     TRecordingDevice device;
     std::unique_ptr<TTransmitObject> transmit;
@@ -264,16 +257,16 @@ TEST_F(PlaySapienThreadTest, TriggerBlocksBroadcastWithTheirScript) {
     play();
     ASSERT_TRUE(workshop.waitFor(WM_PLAY_HAS_ENDED, 2, 2s));
     EXPECT_TRUE(device.sent().empty());
-    const std::lock_guard lock(bus.mutex);
-    ASSERT_EQ(bus.sent.size(), 3u);
-    EXPECT_EQ(bus.sent[0].name, MSG_TRIGGER_ROBOT);
-    EXPECT_EQ(bus.sent[0].wParam, 0x10006u);
-    EXPECT_EQ(bus.sent[0].lParam, 1u);
+    const std::lock_guard lock(world->bus.mutex);
+    ASSERT_EQ(world->bus.sent.size(), 3u);
+    EXPECT_EQ(world->bus.sent[0].name, MSG_TRIGGER_ROBOT);
+    EXPECT_EQ(world->bus.sent[0].wParam, 0x10006u);
+    EXPECT_EQ(world->bus.sent[0].lParam, 1u);
     EXPECT_EQ(tree.read("data/OTHER/script_files/default/trigger-script-parameter.txt"), "wave.rsm");
     // Aimed at this instance's own robot, with a script: broadcast, and this instance acts on it too.
-    EXPECT_EQ(bus.sent[1].wParam, 0x10005u);
+    EXPECT_EQ(world->bus.sent[1].wParam, 0x10005u);
     EXPECT_EQ(tree.read("data/TOY/script_files/default/trigger-script-parameter.txt"), "wave.rsm");
-    EXPECT_EQ(bus.sent[2].lParam, 0u);
+    EXPECT_EQ(world->bus.sent[2].lParam, 0u);
 }
 
 // The live-command slot between the main thread and the engine, hammered: a command and its mode
