@@ -57,6 +57,7 @@ inline constexpr const char* STOP_TRANSMITTING = "STOP_TRANSMITTING";
 inline constexpr const char* PROGRAM_VERSION = "4.0.0.3a";
 
 // Video help pages and their place-holder.
+inline constexpr const char* VIDEO_HELP_LIST_FILE = "video-help-youtube-url.txt";
 inline constexpr const char* VIDEO_HELP_TEMPLATE_PAGE = "videohelp.html";
 inline constexpr const char* VIDEO_HELP_READY_PAGE = "videohelp-ready.html";
 inline constexpr const char* VIDEO_HELP_ERROR_PAGE = "videohelp-error.html";
@@ -74,6 +75,10 @@ inline constexpr const char* SECTION_WIIMOTE = "WIIMOTE";
 inline constexpr const char* SECTION_SKYPE = "SKYPE";
 inline constexpr const char* KEY_USER_SIGNATURE = "USER_SIGNATURE";
 inline constexpr const char* KEY_CURRENT_ROBOT = "CURRENT_ROBOT";
+// The maker's web addresses: the news page's base address, the support forum, the bug-report mail.
+inline constexpr const char* KEY_NEWS_URL = "NEWS_URL";
+inline constexpr const char* KEY_FORUM_URL = "FORUM_URL";
+inline constexpr const char* KEY_BUG_REPORT_ADDRESS = "BUG_REPORT_ADDRESS";
 
 inline constexpr const char* KEY_GESTURE_DETECTION_STDDEV = "GESTURE_DETECTION_STDDEV";
 inline constexpr const char* KEY_ATREST_DETECTION_STDDEV = "ATREST_DETECTION_STDDEV";

@@ -23,6 +23,7 @@ public:
 
 protected:
     void DoExecute() override;
+    const char* threadName() const override { return "qln-lego-send"; }
 
 private:
     void wakeUpTower();

@@ -1,5 +1,7 @@
 #include "ThreadExtended.h"
 
+#include <pthread.h>
+
 namespace quillon {
 
 TThreadExtended::TThreadExtended() = default;
@@ -27,6 +29,7 @@ void TThreadExtended::stopAndJoin() {
 }
 
 void TThreadExtended::Execute() {
+    ::pthread_setname_np(::pthread_self(), threadName());
     try {
         while (!terminated_) {
             DoExecute();

@@ -39,6 +39,8 @@ protected:
     // One step of work.
     virtual void DoExecute() = 0;
     virtual void HandleException(const std::exception& error);
+    // The thread's name as the system shows it (at most 15 characters; all ours start "qln-").
+    virtual const char* threadName() const { return "qln-worker"; }
 
     // Waits on wake_ with the lock held until pred() or termination, at most `period`.
     template <class Predicate>

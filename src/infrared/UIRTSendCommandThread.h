@@ -26,6 +26,7 @@ public:
 
 protected:
     void DoExecute() override;
+    const char* threadName() const override { return "qln-uirt-send"; }
 
 private:
     // Calls the driver unless the request was replaced or cleared since the thread took it.

@@ -66,6 +66,7 @@ public:
 
 protected:
     void DoExecute() override;
+    const char* threadName() const override { return "qln-play"; }
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -1,7 +1,10 @@
 #include "QuillonSession.h"
 
+#include "AppPaths.h"
+#include "FileHelpers.h"
 #include "PlaySapienThread.h"
 #include "RobotList.h"
+#include "SharedConstants.h"
 #include "Trace.h"
 
 namespace quillon {
@@ -24,6 +27,14 @@ TQuillonSession::TQuillonSession(const TRobotList& robots, const std::string& ro
     scriptDocument_.newCommandBlock(TScriptDocument::kStartBlockID).isSpecial = true;
     step("Loading the robot command codes file.");
     commandDatabase_ = std::make_unique<TRobosapienCommands>(robotName_, workingFiles_.codesFile);
+    const std::string commandVideos = robotCodesPath() + layout_.robotNameToVideoHelpMapFilename(robotName_);
+    if (fileExists(commandVideos)) {
+        videoHelpMap_ = std::make_unique<TVideoHelpManager>(robotName_, commandVideos);
+    }
+    const std::string generalVideos = robotCodesPath() + VIDEO_HELP_LIST_FILE;
+    if (fileExists(generalVideos)) {
+        videoHelpList_ = std::make_unique<TVideoHelpManager>(robotName_, generalVideos);
+    }
     step("Initializing infrared device.");
     detection_ = TInfraredDevice::initDevice(robotName_, arguments, uirtLibrary_);
     if (detection_.device) {
@@ -32,8 +43,10 @@ TQuillonSession::TQuillonSession(const TRobotList& robots, const std::string& ro
                 commandDatabase_->getCommandDetailsByIndex(i).commandName);
         }
     }
+    step("Creating a mail object.");
     step("Creating the transmit object.");
     transmitObject_ = std::make_unique<TTransmitObject>(detection_.device.get(), *commandDatabase_);
+    step("Initializing thread objects.");
     messenger_ = std::make_unique<TInstanceMessenger>(bus, robots_, passParameters_, robotName_, processID);
     step("Creating the play thread in a suspended state.");
     playThread_ = std::make_unique<TPlaySapienThread>(scriptDocument_, *commandDatabase_, *transmitObject_,
@@ -69,6 +82,8 @@ void TQuillonSession::shutDown() {
     transmitObject_.reset();
     detection_.device.reset();
     commandDatabase_.reset();
+    videoHelpMap_.reset();
+    videoHelpList_.reset();
 }
 
 void TQuillonSession::setPlayCommandNow(const std::string& name) {

@@ -11,6 +11,7 @@
 #include "ScriptDocumentLock.h"
 #include "TransmitObject.h"
 #include "UirtDriverLibrary.h"
+#include "VideoHelpManager.h"
 
 #include <memory>
 #include <mutex>
@@ -58,6 +59,9 @@ public:
     TScriptDocument& scriptDocument() { return scriptDocument_; }
     TScriptDocumentLock& documentLock() { return documentLock_; }
     TInstanceMessenger& messenger() { return *messenger_; }
+    // The robot's command-to-video map and the general video list; null when the file is missing.
+    const TVideoHelpManager* videoHelpMap() const { return videoHelpMap_.get(); }
+    const TVideoHelpManager* videoHelpList() const { return videoHelpList_.get(); }
     TPlaySapienThread& playThread() { return *playThread_; }
 
 private:
@@ -67,6 +71,8 @@ private:
     TPassParameters passParameters_;
     TRobotWorkingFiles workingFiles_;
     std::unique_ptr<TRobosapienCommands> commandDatabase_;
+    std::unique_ptr<TVideoHelpManager> videoHelpMap_;
+    std::unique_ptr<TVideoHelpManager> videoHelpList_;
     TUirtDriverLibrary uirtLibrary_;
     TDeviceDetection detection_;
     std::unique_ptr<TTransmitObject> transmitObject_;

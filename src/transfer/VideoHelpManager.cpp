@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "FileHelpers.h"
 #include "QuillonError.h"
+#include "SharedConstants.h"
 
 #include <algorithm>
 
@@ -53,6 +54,48 @@ const TVideoHelpObject& TVideoHelpManager::getVideoHelpObjectByName(const std::s
         throw EQuillonError("(TVideoHelpManager.validateCommandIndex) Invalid command index.");
     }
     return *entry;
+}
+
+namespace {
+
+const char* const kPlaceHolder = "%%VIDEO_FILE_NAME%%";
+
+bool isExistingVideoFile(const std::string& location) {
+    std::string file = location.substr(0, location.find_first_of("#?"));
+    if (file.empty()) {
+        return false;
+    }
+    if (file.front() != '/') {
+        file = GetExePath() + file;
+    }
+    return fileExists(file);
+}
+
+} // namespace
+
+std::string prepareVideoHostPage(const std::string& location, bool autoplay) {
+    const bool webAddress =
+        isStringInString("http://", location, false) || isStringInString("https://", location, false);
+    if (!webAddress && !isExistingVideoFile(location)) {
+        throw EQuillonError("(VIDEOHELPMANAGER::loadVideoFile) Unable to find the video file: " + location);
+    }
+    const std::string folder = GetExePath() + VIDEO_FOLDER;
+    const std::string templatePage = folder + VIDEO_HELP_TEMPLATE_PAGE;
+    if (!fileExists(templatePage)) {
+        throw EQuillonError("(VIDEOHELPMANAGER::loadVideoFile) Unable to find the template host web page: " +
+                            templatePage);
+    }
+    const std::string page = loadStringFromFile(templatePage);
+    if (page.find(kPlaceHolder) == std::string::npos) {
+        throw EQuillonError(
+            "(VIDEOHELPMANAGER::loadVideoFile) Unable to find the substitution variable in the "
+            "template video host page: " +
+            std::string(kPlaceHolder));
+    }
+    const std::string readyPage = folder + VIDEO_HELP_READY_PAGE;
+    StringToFile(ReplaceString(page, kPlaceHolder, autoplay ? location + "&autoplay=1" : location),
+                 readyPage);
+    return readyPage;
 }
 
 } // namespace quillon

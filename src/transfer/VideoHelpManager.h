@@ -24,10 +24,17 @@ public:
     const TVideoHelpObject& getVideoHelpObjectByName(const std::string& topic) const;
     const TVideoHelpObject* findVideoHelpObject(const std::string& topic) const;
     int count() const { return static_cast<int>(entries_.size()); }
+    const TVideoHelpObject& entry(int index) const { return entries_.at(static_cast<size_t>(index)); }
 
 private:
     std::string robotName_;
     std::vector<TVideoHelpObject> entries_; // sorted by topic, letter case ignored
 };
+
+// Fills the video host page for a location and returns the path of the filled page; raises when the
+// location is neither a web address nor an existing file, or when the template is missing or lacks
+// its place-holder. A relative file location starts at the program folder; a "#section" or "?query"
+// after a file name is not part of the file.
+std::string prepareVideoHostPage(const std::string& location, bool autoplay);
 
 } // namespace quillon

@@ -1,6 +1,6 @@
 #include "DeviceTestbed.h"
 
-#include <cstdlib>
+#include <dlfcn.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <umockdev.h>
@@ -11,7 +11,7 @@ namespace quillon::testing {
 namespace {
 
 constexpr int kMaskedPortsPerKind = 8;
-constexpr const char* kPreloadName = "libumockdev-preload";
+constexpr const char* kPreloadName = "libumockdev-preload.so.0";
 
 std::string takeError(GError* error) {
     std::string message = error != nullptr ? error->message : "unknown error";
@@ -47,8 +47,9 @@ std::shared_ptr<DeviceTestbed> DeviceTestbed::shared() {
 }
 
 DeviceTestbed::DeviceTestbed() {
-    const char* preload = std::getenv("LD_PRELOAD");
-    if (preload == nullptr || std::string(preload).find(kPreloadName) == std::string::npos) {
+    // Asks whether the library is loaded rather than reading LD_PRELOAD: a test may clear that
+    // variable so its child processes run without the preload.
+    if (::dlopen(kPreloadName, RTLD_NOW | RTLD_NOLOAD) == nullptr) {
         throw std::logic_error("emulated devices need the process to run under umockdev-wrapper "
                                "(LD_PRELOAD=libumockdev-preload.so.0)");
     }

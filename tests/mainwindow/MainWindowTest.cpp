@@ -1,23 +1,48 @@
+#include "About.h"
 #include "EmulatedLegoTower.h"
+#include "ErrorOf.h"
 #include "ExceptionDialog.h"
 #include "IniFile.h"
 #include "InstructionsBox.h"
 #include "MainQLN.h"
 #include "ModalAnswerer.h"
 #include "TempTree.h"
+#include "VideoHelp.h"
 
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebEngineView>
 #include <QtTest>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 
 using namespace quillon;
 using namespace quillon::testing;
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The program's own worker threads still running in this process (all are named "qln-...").
+int runningWorkerThreads() {
+    int count = 0;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::ifstream comm(task.path() / "comm");
+        std::getline(comm, name);
+        count += name.rfind("qln-", 0) == 0 ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
 
 // Quillon's main window in a throw-away installation whose "velloc" only records its arguments.
 class MainWindowTest : public QObject {
@@ -37,7 +62,7 @@ private:
 private slots:
     void init() {
         tree_ = std::make_unique<TempTree>();
-        for (const char* folder : {"codes", "graphics", "help", "docs"}) {
+        for (const char* folder : {"codes", "graphics", "help", "docs", "video"}) {
             fs::copy(fs::path(QUILLON_BIN_DIR) / folder, tree_->path(folder), fs::copy_options::recursive);
         }
         tree_->write("velloc", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/velloc-arguments.txt\"\n");
@@ -77,6 +102,12 @@ private slots:
                      .readString("MAIN_CONFIGURATION", "USER_SIGNATURE", "")
                      .empty());
         QVERIFY(tree_->read("quillon-errors.txt").find(">>>> Program startup.") != std::string::npos);
+        QCOMPARE(window->findChild<QLabel*>("statusPanel0")->text(), QString("  IDLE"));
+        QCOMPARE(window->aboutWindow()->findChild<QLabel*>("lblDevice")->text(),
+                 QString("     Infrared Device Used: Lego Serial Tower: /dev/ttyS2"));
+        // No news address set: our welcome page.
+        QVERIFY(
+            QTest::qWaitFor([&] { return window->newsView()->url().fileName() == "welcome.html"; }, 15000));
         if (qEnvironmentVariableIsSet("QUILLON_SCREENSHOTS")) {
             window->grab().save(qEnvironmentVariable("QUILLON_SCREENSHOTS") + "/main-window.png");
         }
@@ -84,8 +115,110 @@ private slots:
         window->setPlayCommandNow("Stop");
         QVERIFY(tower.waitForFrames(1, std::chrono::seconds(3)));
         QCOMPARE(tower.frames().front().code, 0x8Eu);
+
+        // Shutting down stops and joins every worker thread, once.
+        QCOMPARE(runningWorkerThreads(), 2); // the engine and the tower's sender
         window->close();
         QVERIFY(window->session() == nullptr);
+        QCOMPARE(runningWorkerThreads(), 0);
+        window.reset();
+        QCOMPARE(runningWorkerThreads(), 0);
+    }
+
+    void videoHelpShowsTheTopicAndClosesOnItsButton() {
+        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V2\n");
+        answerNextModal<QMessageBox>([](QMessageBox* box) { box->accept(); }); // no transmitter
+        auto window = started({"-NOUSB"});
+        QVERIFY(window->startedUp());
+        // Until videos are published the topics lead to the manual's sections.
+        window->showVideoHelp("quillon-4-script-editing-basics.wmv");
+        TfrmVideoHelp* video = window->videoHelpWindow();
+        QVERIFY(video->isVisible());
+        QCOMPARE(video->windowTitle(), QString("Video Help"));
+        QVERIFY(
+            QTest::qWaitFor([&] { return video->videoHelp()->url().fileName() == "helpdocs.html"; }, 15000));
+        QCOMPARE(video->videoHelp()->url().fragment(), QString("script-workshop"));
+        if (qEnvironmentVariableIsSet("QUILLON_SCREENSHOTS")) {
+            QTest::qWait(500);
+            video->grab().save(qEnvironmentVariable("QUILLON_SCREENSHOTS") + "/video-help.png");
+        }
+        QTest::mouseClick(video->findChild<QPushButton*>("cmdCloseWindow"), Qt::LeftButton);
+        QVERIFY(!video->isVisible());
+
+        // A topic the list does not have goes to the error report.
+        TExceptionHandler::install([] { return std::string("ROBOSAPIEN_V2"); });
+        QString report;
+        answerNextModal<TExceptionDialog>([&report](TExceptionDialog* dialog) {
+            report = dialog->messageText()->toPlainText();
+            dialog->accept();
+        });
+        window->showVideoHelp("no-such-video.wmv");
+        QCOMPARE(report, QString("(TVideoHelpManager.validateCommandIndex) Invalid command index."));
+        TExceptionHandler::uninstall();
+        window->close();
+    }
+
+    void aWebVideoPlaysInTheHostPage() {
+        // A video site on this machine that has no such video.
+        QTcpServer site;
+        QVERIFY(site.listen(QHostAddress::LocalHost));
+        connect(&site, &QTcpServer::newConnection, &site, [&site] {
+            QTcpSocket* socket = site.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.0 404 Not Found\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        });
+        const std::string location = "http://127.0.0.1:" + std::to_string(site.serverPort()) + "/v.webm?v=1";
+        QWebEngineView browser;
+        loadVideoFile(browser, location, true, true);
+        QCOMPARE(browser.url().fileName(), QString("videohelp-ready.html"));
+        QCOMPARE(browser.title(), QString("Quillon - Video Help"));
+        QVERIFY(tree_->read("video/videohelp-ready.html").find("src=\"" + location + "&autoplay=1\"") !=
+                std::string::npos);
+        // A location that is neither an address nor a file is refused before anything loads.
+        QCOMPARE(
+            QString::fromStdString(errorOf([&] { loadVideoFile(browser, "videos/none.webm", false, true); })),
+            QString("(VIDEOHELPMANAGER::loadVideoFile) Unable to find the video file: videos/none.webm"));
+    }
+
+    void theNewsPageCarriesTheQueryOrFallsBackToOurNote() {
+        // A news site on this machine that records what it was asked for.
+        QTcpServer site;
+        QVERIFY(site.listen(QHostAddress::LocalHost));
+        QString request;
+        connect(&site, &QTcpServer::newConnection, &site, [&site, &request] {
+            QTcpSocket* socket = site.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, &request] {
+                request += QString::fromLatin1(socket->readAll());
+                if (request.contains("\r\n\r\n")) {
+                    socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n"
+                                  "<html><head><title>News</title></head><body>news</body></html>");
+                    socket->disconnectFromHost();
+                }
+            });
+        });
+        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\nUSER_SIGNATURE=46.5\n"
+                                    "NEWS_URL=http://127.0.0.1:" +
+                                        std::to_string(site.serverPort()) + "/base\n");
+        answerNextModal<QMessageBox>([](QMessageBox* box) { box->accept(); }); // no transmitter
+        auto window = started({"-NOUSB"});
+        QVERIFY(window->startedUp());
+        QVERIFY(QTest::qWaitFor([&] { return window->newsView()->title() == "News"; }, 15000));
+        // "%2E" escapes an unreserved character: the browser sends it as the "." it stands for.
+        const QString query = QUrl::fromPercentEncoding(request.section(' ', 1, 1).toLatin1());
+        QCOMPARE(query, QString("/base/livelink.php?usersig=46.5&version=4.0.0.3a&currbot=ROBOSAPIEN_V1"));
+        window->close();
+
+        // No network: our own note, never a browser error.
+        site.close();
+        tree_->write("quillon.ini",
+                     "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\nNEWS_URL=http://127.0.0.1:1/\n");
+        answerNextModal<QMessageBox>([](QMessageBox* box) { box->accept(); });
+        auto offline = started({"-NOUSB"});
+        QVERIFY(
+            QTest::qWaitFor([&] { return offline->newsView()->url().fileName() == "offline.html"; }, 15000));
     }
 
     void aCommandWithoutACodeStopsStartUpWithTheReport() {
@@ -111,5 +244,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainWindowTest)
+int main(int argc, char** argv) {
+    // The emulated devices' preload library must reach this process only: the browser's helper
+    // processes stall under it.
+    ::unsetenv("LD_PRELOAD");
+    QApplication application(argc, argv);
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "MainWindowTest.moc"

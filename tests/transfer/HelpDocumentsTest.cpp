@@ -119,3 +119,69 @@ TEST(VideoHelpManagerTest, ShippedTablesLoad) {
         EXPECT_NE(commands.findVideoHelpObject("Stop"), nullptr) << robot;
     }
 }
+
+TEST(VideoHostPageTest, FillsEveryPlaceHolderAndRefusesWhatCannotPlay) {
+    TempTree tree;
+    tree.write("video/videohelp.html",
+               "<video src=\"%%VIDEO_FILE_NAME%%\"></video><a href=\"%%VIDEO_FILE_NAME%%\">");
+    tree.write("docs/manual.html", "manual");
+    struct Case {
+        std::string location;
+        bool autoplay;
+        std::string filledWith; // empty: refused with the message below
+        std::string error;
+    };
+    const std::string missing = "(VIDEOHELPMANAGER::loadVideoFile) Unable to find the video file: ";
+    const Case cases[] = {
+        {"http://videos.invalid/watch?v=1", true, "http://videos.invalid/watch?v=1&autoplay=1", ""},
+        {"http://videos.invalid/watch?v=1&autoplay=1", true,
+         "http://videos.invalid/watch?v=1&autoplay=1&autoplay=1", ""},
+        {"https://videos.invalid/v", false, "https://videos.invalid/v", ""},
+        {"docs/manual.html#wii-map", false, "docs/manual.html#wii-map", ""},
+        {tree.path("docs/manual.html"), false, tree.path("docs/manual.html"), ""},
+        {"docs/missing.html#wii-map", false, "", missing + "docs/missing.html#wii-map"},
+        {"#wii-map", false, "", missing + "#wii-map"},
+        {"", false, "", missing},
+    };
+    for (const Case& c : cases) {
+        if (c.filledWith.empty()) {
+            EXPECT_EQ(errorOf([&] { prepareVideoHostPage(c.location, c.autoplay); }), c.error) << c.location;
+            continue;
+        }
+        const std::string page = prepareVideoHostPage(c.location, c.autoplay);
+        EXPECT_EQ(page, tree.path("video/videohelp-ready.html"));
+        EXPECT_EQ(loadStringFromFile(page),
+                  "<video src=\"" + c.filledWith + "\"></video><a href=\"" + c.filledWith + "\">")
+            << c.location;
+    }
+
+    tree.write("video/videohelp.html", "<video></video>");
+    EXPECT_EQ(
+        errorOf([] { prepareVideoHostPage("http://videos.invalid/v", false); }),
+        "(VIDEOHELPMANAGER::loadVideoFile) Unable to find the substitution variable in the template video "
+        "host page: %%VIDEO_FILE_NAME%%");
+    fs::remove(tree.path("video/videohelp.html"));
+    EXPECT_EQ(errorOf([] { prepareVideoHostPage("http://videos.invalid/v", false); }),
+              "(VIDEOHELPMANAGER::loadVideoFile) Unable to find the template host web page: " +
+                  tree.path("video/videohelp.html"));
+}
+
+TEST(VideoHostPageTest, EveryShippedVideoLocationCanBeShown) {
+    TempTree tree;
+    for (const char* folder : {"codes", "docs", "video"}) {
+        fs::copy(fs::path(QUILLON_BIN_DIR) / folder, tree.path(folder), fs::copy_options::recursive);
+    }
+    for (const fs::directory_entry& file : fs::directory_iterator(tree.path("codes"))) {
+        const std::string name = file.path().filename().string();
+        if (name.find("youtube-url") == std::string::npos) {
+            continue;
+        }
+        const TVideoHelpManager table("ROBOSAPIEN_V1", file.path().string());
+        for (int i = 0; i < table.count(); ++i) {
+            const TVideoHelpObject& entry = table.entry(i);
+            for (const std::string& location : {entry.firstVideo, entry.secondVideo}) {
+                EXPECT_NO_THROW(prepareVideoHostPage(location, true)) << name << ": " << entry.topic;
+            }
+        }
+    }
+}

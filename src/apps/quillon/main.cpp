@@ -1,7 +1,13 @@
 #include "ExceptionDialog.h"
 #include "MainQLN.h"
 
+#include <unistd.h>
+
 int main(int argc, char** argv) {
+    // The browser's sandbox cannot run as root; only then is it switched off.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
     quillon::TQuillonApplication application(argc, argv);
     QApplication::setApplicationName("Quillon");
     QStringList arguments = QApplication::arguments();

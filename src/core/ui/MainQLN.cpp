@@ -1,5 +1,6 @@
 #include "MainQLN.h"
 
+#include "About.h"
 #include "AppPaths.h"
 #include "Conversions.h"
 #include "DBusInstanceBus.h"
@@ -8,17 +9,19 @@
 #include "IniFile.h"
 #include "InstructionsBox.h"
 #include "PlaySapienThread.h"
+#include "QuillonError.h"
 #include "QuillonSession.h"
 #include "RobotList.h"
 #include "SharedConstants.h"
+#include "ShellOpen.h"
 #include "SystemMessages.h"
 #include "TimeHelpers.h"
 #include "Trace.h"
+#include "VideoHelp.h"
 #include "WindowMessages.h"
 #include "WindowPlacement.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,10 +31,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 
 #include <random>
 #include <typeinfo>
@@ -84,10 +87,15 @@ void TfrmMain::buildWindow() {
     auto* layout = new QVBoxLayout(central);
     auto* newsBox = new QGroupBox("News && Updates", central);
     auto* newsLayout = new QVBoxLayout(newsBox);
-    news_ = new QTextBrowser(newsBox);
+    news_ = new QWebEngineView(newsBox);
     news_->setObjectName("webNews");
-    news_->setSource(
-        QUrl::fromLocalFile(QString::fromStdString(GetExePath() + DOCS_FOLDER + "welcome.html")));
+    // A page that cannot be loaded (no network) gets our own short note instead of a browser error.
+    connect(news_, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        if (!ok && !news_->url().isLocalFile()) {
+            news_->load(
+                QUrl::fromLocalFile(QString::fromStdString(GetExePath() + DOCS_FOLDER + "offline.html")));
+        }
+    });
     newsLayout->addWidget(news_);
     layout->addWidget(newsBox, 3);
 
@@ -132,22 +140,26 @@ void TfrmMain::buildWindow() {
     layout->addLayout(lower, 2);
     setCentralWidget(central);
 
-    statusBar()->addWidget(new QLabel("  IDLE", this));
-    statusBar()->showMessage("");
+    for (int panel = 0; panel < 3; ++panel) {
+        auto* label = new QLabel(panel == 0 ? "  IDLE" : "", this);
+        label->setObjectName(QString("statusPanel%1").arg(panel));
+        label->setMinimumWidth(panel == 0 ? 120 : 200);
+        statusPanels_.push_back(label);
+        statusBar()->addWidget(label, panel == 2 ? 1 : 0);
+    }
 
     QMenu* help = menuBar()->addMenu("&Help");
-    help->addAction("&Documentation", this, [] {
-        QDesktopServices::openUrl(
-            QUrl::fromLocalFile(QString::fromStdString(GetExePath() + DOCS_FOLDER + "helpdocs.html")));
+    help->addAction("&Documentation", this, [this] {
+        shellOpen(this,
+                  QUrl::fromLocalFile(QString::fromStdString(GetExePath() + DOCS_FOLDER + "helpdocs.html")));
     });
-    help->addAction("&About", this, [this] {
-        const std::string device = session_ ? session_->aboutDeviceLabel() : std::string();
-        QMessageBox::about(this, "About Quillon",
-                           QString::fromStdString(std::string("Quillon ") + PROGRAM_VERSION + "\n" + device));
-    });
-    help->addAction("Visit Our &Forum");
+    help->addAction("&About", this, [this] { about_->exec(); });
+    help->addAction("Visit Our &Forum", this, [this] { visitForum(this); });
     help->addSeparator();
     help->addAction("&Debug")->setVisible(false);
+
+    about_ = new TfrmAbout(this);
+    videoHelp_ = new TfrmVideoHelp(this);
 
     timWhoIsHere_ = new QTimer(this);
     timWhoIsHere_->setInterval(500);
@@ -187,10 +199,11 @@ bool TfrmMain::event(QEvent* event) {
 void TfrmMain::startUp() {
     writeErrorLog("Program startup.");
     TIniFile ini(IniFileName("quillon"));
-    if (ini.readString(SECTION_MAIN_CONFIGURATION, KEY_USER_SIGNATURE, "").empty()) {
+    std::string signature = ini.readString(SECTION_MAIN_CONFIGURATION, KEY_USER_SIGNATURE, "");
+    if (signature.empty()) {
         std::random_device seed;
-        const std::string signature = std::to_string(now()) + "." +
-                                      std::to_string(std::uniform_int_distribution<int>(0, 999'999)(seed));
+        signature = std::to_string(now()) + "." +
+                    std::to_string(std::uniform_int_distribution<int>(0, 999'999)(seed));
         ini.writeString(SECTION_MAIN_CONFIGURATION, KEY_USER_SIGNATURE, signature);
     }
     robots_ = std::make_unique<TRobotList>();
@@ -223,16 +236,38 @@ void TfrmMain::startUp() {
     session_ = std::make_unique<TQuillonSession>(*robots_, robot, arguments,
                                                  bus_->connected() ? bus_.get() : nullptr,
                                                  static_cast<int32_t>(::getpid()));
+    about_->setRobotName(upperCase(robot));
+    about_->setDeviceLabel(session_->aboutDeviceLabel());
     if (session_->deviceMessage() != "(none)") {
         QMessageBox::warning(this, "Quillon", QString::fromStdString(session_->deviceMessage()));
     }
     session_->startPlayThread();
     session_->messenger().setStartedUp(true);
     timWhoIsHere_->start();
+    loadNewsPage(signature);
     startedUp_ = true;
     trace("main", "Initialization completed.");
     tipsBox_->setCommandDatabase(&session_->commandDatabase());
     showTips("main-form-instructions.rtf");
+}
+
+void TfrmMain::loadNewsPage(const std::string& signature) {
+    // The maker's news page is configuration; until a user sets one, our welcome page shows.
+    std::string base =
+        TIniFile(IniFileName("quillon")).readString(SECTION_MAIN_CONFIGURATION, KEY_NEWS_URL, "");
+    if (base.empty()) {
+        news_->load(QUrl::fromLocalFile(QString::fromStdString(GetExePath() + DOCS_FOLDER + "welcome.html")));
+        return;
+    }
+    if (base.back() != '/') {
+        base += '/';
+    }
+    const auto field = [](const std::string& value) {
+        return ReplaceCharWithString(value, '.', "%2E");
+    };
+    news_->load(QUrl(QString::fromStdString(base + "livelink.php?usersig=" + field(signature) +
+                                            "&version=" + field(PROGRAM_VERSION) +
+                                            "&currbot=" + field(currentRobotName_))));
 }
 
 void TfrmMain::showTips(const std::string& document) {
@@ -242,6 +277,42 @@ void TfrmMain::showTips(const std::string& document) {
 void TfrmMain::setPlayCommandNow(const std::string& name) {
     if (session_) {
         session_->setPlayCommandNow(name);
+    }
+}
+
+void TfrmMain::setContinuousPlayCommandNow(const std::string& name) {
+    if (session_) {
+        session_->setContinuousPlayCommandNow(name);
+    }
+}
+
+TRobot TfrmMain::getCurrentRobot() const {
+    return robots_->getRobotByName(currentRobotName_);
+}
+
+TCommandDetails* TfrmMain::getCurrentRobotHasSpecialUsageLabel(const std::string& label) const {
+    return session_->commandDatabase().getCommandBySpecialUsageLabel(label);
+}
+
+std::string TfrmMain::getTransmissionCode(const std::string& name) const {
+    TInfraredDevice* device = session_ ? session_->infraredDevice() : nullptr;
+    return device != nullptr ? device->commandNameToTransmitCode(name) : std::string();
+}
+
+void TfrmMain::displayStatus(const QString& text, int panel) {
+    if (panel >= 0 && panel < static_cast<int>(statusPanels_.size())) {
+        statusPanels_[static_cast<size_t>(panel)]->setText(text);
+    }
+}
+
+void TfrmMain::showVideoHelp(const std::string& topic) {
+    try {
+        if (session_ == nullptr || session_->videoHelpList() == nullptr) {
+            throw EQuillonError("(TfrmMain.showVideoHelp) The video help list is not loaded.");
+        }
+        videoHelp_->showVideo(session_->videoHelpList()->getVideoHelpObjectByName(topic).firstVideo);
+    } catch (const std::exception& error) {
+        TExceptionHandler::showException(error.what(), typeid(error).name(), {});
     }
 }
 

@@ -3,19 +3,24 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include "RobotList.h"
+
 #include <memory>
 #include <string>
+#include <vector>
 
 class QLabel;
-class QTextBrowser;
+class QWebEngineView;
 class QTimer;
 
 namespace quillon {
 
+class TCommandDetails;
 class TDBusInstanceBus;
+class TfrmAbout;
+class TfrmVideoHelp;
 class TInstructionsBox;
 class TQuillonSession;
-class TRobotList;
 
 // Quillon's main window and application controller: runs the start-up sequence for the configured
 // robot (or hands over to Velloc on the first run), offers the module links, and shuts everything
@@ -33,8 +38,20 @@ public:
     TQuillonSession* session() const { return session_.get(); }
     TInstructionsBox* tipsBox() const { return tipsBox_; }
     QLabel* link(const QString& caption) const;
+    QWebEngineView* newsView() const { return news_; }
 
+    TfrmAbout* aboutWindow() const { return about_; }
+    TfrmVideoHelp* videoHelpWindow() const { return videoHelp_; }
+
+    TRobot getCurrentRobot() const;
+    TCommandDetails* getCurrentRobotHasSpecialUsageLabel(const std::string& label) const;
+    // The device's code for a command; empty without a transmitter.
+    std::string getTransmissionCode(const std::string& name) const;
     void setPlayCommandNow(const std::string& name);
+    void setContinuousPlayCommandNow(const std::string& name);
+    void displayStatus(const QString& text, int panel);
+    // Shows the general video list's first video for a topic (the VIDEO HELP buttons).
+    void showVideoHelp(const std::string& topic);
 
 protected:
     bool event(QEvent* event) override;
@@ -47,6 +64,7 @@ private:
     void runVelloc();
     void chooseRobot();
     void showTips(const std::string& document);
+    void loadNewsPage(const std::string& signature);
     void shutDown();
 
     QStringList arguments_;
@@ -55,8 +73,11 @@ private:
     std::unique_ptr<TDBusInstanceBus> bus_;
     std::unique_ptr<TQuillonSession> session_;
     TInstructionsBox* tipsBox_ = nullptr;
-    QTextBrowser* news_ = nullptr;
+    QWebEngineView* news_ = nullptr;
     QTimer* timWhoIsHere_ = nullptr;
+    std::vector<QLabel*> statusPanels_;
+    TfrmAbout* about_ = nullptr;
+    TfrmVideoHelp* videoHelp_ = nullptr;
     bool startUpPosted_ = false;
     bool startedUp_ = false;
     bool firstRun_ = false;

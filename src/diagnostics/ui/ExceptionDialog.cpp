@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "IniFile.h"
 #include "SharedConstants.h"
+#include "ShellOpen.h"
 #include "WorkerExceptions.h"
 
 #include <QClipboard>
@@ -38,10 +39,6 @@ const char* const kHelpText =
     "%1 and we will get you registered on the forum so you\n"
     "can post your message.";
 
-// The maker's addresses are settings in quillon.ini.
-const char* const kForumKey = "FORUM_URL";
-const char* const kBugAddressKey = "BUG_REPORT_ADDRESS";
-
 std::string setting(const char* key) {
     return TIniFile(IniFileName("quillon")).readString(SECTION_MAIN_CONFIGURATION, key, "");
 }
@@ -68,7 +65,7 @@ TExceptionDialog::TExceptionDialog(TErrorReport report, std::string currentRobot
     textLabel_->setMaximumHeight(80);
     layout->addWidget(textLabel_);
 
-    const std::string address = setting(kBugAddressKey);
+    const std::string address = setting(KEY_BUG_REPORT_ADDRESS);
     auto* help =
         new QLabel(QString(kHelpText).arg(address.empty() ? "our support address" : fromStd(address)), this);
     help->setObjectName("Memo1");
@@ -121,17 +118,11 @@ void TExceptionDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void TExceptionDialog::visitForum() {
-    const std::string forum = setting(kForumKey);
-    if (forum.empty() || !QDesktopServices::openUrl(QUrl(fromStd(forum)))) {
-        QMessageBox::information(this, windowTitle(),
-                                 fromStd("No forum page could be opened. Set its address as " +
-                                         std::string(kForumKey) + " in the [" + SECTION_MAIN_CONFIGURATION +
-                                         "] section of " + IniFileName("quillon") + "."));
-    }
+    quillon::visitForum(this);
 }
 
 void TExceptionDialog::sendBugReport() {
-    QDesktopServices::openUrl(QUrl(fromStd(bugReportMailto(setting(kBugAddressKey)))));
+    QDesktopServices::openUrl(QUrl(fromStd(bugReportMailto(setting(KEY_BUG_REPORT_ADDRESS)))));
 }
 
 void TExceptionHandler::install(std::function<std::string()> currentRobot) {
