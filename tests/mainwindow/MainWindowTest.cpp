@@ -110,6 +110,7 @@ private slots:
             QTest::qWaitFor([&] { return window->newsView()->url().fileName() == "welcome.html"; }, 15000));
         if (qEnvironmentVariableIsSet("QUILLON_SCREENSHOTS")) {
             window->grab().save(qEnvironmentVariable("QUILLON_SCREENSHOTS") + "/main-window.png");
+            window->aboutWindow()->grab().save(qEnvironmentVariable("QUILLON_SCREENSHOTS") + "/about.png");
         }
         // A live command reaches the robot through the engine and the tower.
         window->setPlayCommandNow("Stop");
