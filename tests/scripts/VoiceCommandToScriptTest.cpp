@@ -1,0 +1,68 @@
+#include "VoiceCommandToScript.h"
+#include "ErrorOf.h"
+#include "FileHelpers.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillon;
+using quillon::testing::errorOf;
+using quillon::testing::TempTree;
+
+TEST(VoiceCommandToScriptTest, PhrasesAreNormalisedToLettersAndBlanks) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"  Dance, now! 2 ", "DANCE NOW"}, {"wave", "WAVE"}, {"123", ""}, {"Hi-Five", "HIFIVE"}, {"", ""}};
+    for (const auto& [typed, key] : cases) {
+        EXPECT_EQ(TVoiceCommandToScript::filterTheText(typed), key) << typed;
+    }
+    TVoiceCommandToScript table;
+    table.newMapping("  Dance, now! 2 ", "dance.rsm");
+    EXPECT_EQ(table.getVoiceCommandScriptObjectByIndex(0).voiceCommand, "Dance, now! 2");
+    EXPECT_EQ(table.findByVoiceCommand("dance now"), "dance.rsm");
+    EXPECT_EQ(table.findByVoiceCommand("jump"), "");
+    EXPECT_EQ(table.findByScriptFilename("dance.rsm"), "Dance, now! 2");
+    EXPECT_EQ(table.findByScriptFilename("DANCE.RSM"), ""); // file names compare exactly
+}
+
+TEST(VoiceCommandToScriptTest, AScriptHasOnePhraseAndAPhraseOneScript) {
+    TVoiceCommandToScript table;
+    table.newMapping("A", "x.rsm");
+    table.phrasesChanged = false;
+    table.newMapping("B", "x.rsm"); // x's phrase replaced
+    ASSERT_EQ(table.count(), 1);
+    EXPECT_EQ(table.findByScriptFilename("x.rsm"), "B");
+    EXPECT_TRUE(table.phrasesChanged);
+
+    table.newMapping("C", "y.rsm");
+    table.phrasesChanged = false;
+    table.newMapping("c", "x.rsm"); // C moves from y to x, B goes
+    ASSERT_EQ(table.count(), 1);
+    EXPECT_EQ(table.findByVoiceCommand("C"), "x.rsm");
+    EXPECT_EQ(table.findByScriptFilename("y.rsm"), "");
+    EXPECT_TRUE(table.phrasesChanged);
+
+    table.phrasesChanged = false;
+    table.newMapping("c", "x.rsm"); // saved again with the same phrase: deleted and added back
+    EXPECT_TRUE(table.phrasesChanged);
+    EXPECT_EQ(table.getListOfVoiceRecognitionPhrases(), TDynamicStringArray{"C"});
+}
+
+TEST(VoiceCommandToScriptTest, FileRoundTripAndBadLines) {
+    TempTree tree;
+    TVoiceCommandToScript table;
+    table.newMapping("Say \"hello\", robot", "hello.rsm");
+    table.newMapping("wave", "wave.rsm");
+    table.SaveToFile(tree.path("voice-to-script.txt"));
+    EXPECT_EQ(loadStringFromFile(tree.path("voice-to-script.txt")),
+              "\"Say \"\"hello\"\", robot\",\"SAY HELLO ROBOT\",hello.rsm\r\n\"wave\",\"WAVE\",wave.rsm\r\n");
+
+    TVoiceCommandToScript loaded;
+    loaded.LoadFromFile(tree.path("voice-to-script.txt"));
+    EXPECT_TRUE(loaded.Equals(&table));
+    EXPECT_EQ(loaded.findByScriptFilename("hello.rsm"), "Say \"hello\", robot");
+
+    tree.write("bad.txt", "\"a\",\"A\",a.rsm\n\n\"b\",\"B\",b.rsm,extra\n");
+    TVoiceCommandToScript bad;
+    EXPECT_EQ(errorOf([&] { bad.LoadFromFile(tree.path("bad.txt")); }),
+              "(TVoiceCommandToScriptObject.fromString) Invalid string: \"b\",\"B\",b.rsm,extra.");
+}
