@@ -44,6 +44,11 @@ TQuillonSession::TQuillonSession(const TRobotList& robots, const std::string& ro
         }
     }
     step("Creating a mail object.");
+    step("Loading the voice command to script table.");
+    voiceToScriptFileName_ = layout_.buildScriptFilespec(robotName_, "voice-to-script.txt");
+    if (fileExists(voiceToScriptFileName_)) {
+        voiceToScript_.LoadFromFile(voiceToScriptFileName_);
+    }
     step("Creating the transmit object.");
     transmitObject_ = std::make_unique<TTransmitObject>(detection_.device.get(), *commandDatabase_);
     step("Initializing thread objects.");

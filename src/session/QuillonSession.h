@@ -12,6 +12,7 @@
 #include "TransmitObject.h"
 #include "UirtDriverLibrary.h"
 #include "VideoHelpManager.h"
+#include "VoiceCommandToScript.h"
 
 #include <memory>
 #include <mutex>
@@ -46,6 +47,7 @@ public:
     void clearLastLiveCommand();
 
     const std::string& robotName() const { return robotName_; }
+    const TRobotList& robots() const { return robots_; }
     TRobot robot() const;
     const TDataLayout& layout() const { return layout_; }
     const TPassParameters& passParameters() const { return passParameters_; }
@@ -59,6 +61,8 @@ public:
     TScriptDocument& scriptDocument() { return scriptDocument_; }
     TScriptDocumentLock& documentLock() { return documentLock_; }
     TInstanceMessenger& messenger() { return *messenger_; }
+    TVoiceCommandToScript& voiceToScript() { return voiceToScript_; }
+    const std::string& voiceToScriptFileName() const { return voiceToScriptFileName_; }
     // The robot's command-to-video map and the general video list; null when the file is missing.
     const TVideoHelpManager* videoHelpMap() const { return videoHelpMap_.get(); }
     const TVideoHelpManager* videoHelpList() const { return videoHelpList_.get(); }
@@ -76,6 +80,8 @@ private:
     TUirtDriverLibrary uirtLibrary_;
     TDeviceDetection detection_;
     std::unique_ptr<TTransmitObject> transmitObject_;
+    TVoiceCommandToScript voiceToScript_;
+    std::string voiceToScriptFileName_;
     TScriptDocument scriptDocument_;
     TScriptDocumentLock documentLock_;
     std::unique_ptr<TInstanceMessenger> messenger_;

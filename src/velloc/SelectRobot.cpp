@@ -10,6 +10,7 @@
 #include "RobotList.h"
 #include "SharedConstants.h"
 #include "SystemMessages.h"
+#include "WindowMessageEvent.h"
 #include "WindowMessages.h"
 #include "WindowPlacement.h"
 
@@ -32,7 +33,6 @@ namespace quillon {
 
 namespace {
 
-const QEvent::Type kStartUpEvent = static_cast<QEvent::Type>(QEvent::User + WM_APP_STARTUP - WM_USER);
 
 const char* const kDefaultRobot = "ROBOSAPIEN_V2";
 
@@ -106,12 +106,12 @@ void TfrmSelectRobot::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!startedUp_ && !startUpPosted_) {
         startUpPosted_ = true;
-        QCoreApplication::postEvent(this, new QEvent(kStartUpEvent));
+        QCoreApplication::postEvent(this, new TWindowMessageEvent(WM_APP_STARTUP, 0, 0));
     }
 }
 
 bool TfrmSelectRobot::event(QEvent* event) {
-    if (event->type() == kStartUpEvent) {
+    if (TWindowMessageEvent::messageOf(event) == WM_APP_STARTUP) {
         try {
             startUp();
         } catch (const std::exception& error) {

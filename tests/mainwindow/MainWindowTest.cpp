@@ -6,6 +6,7 @@
 #include "InstructionsBox.h"
 #include "MainQLN.h"
 #include "ModalAnswerer.h"
+#include "ScriptShop.h"
 #include "TempTree.h"
 #include "VideoHelp.h"
 
@@ -95,9 +96,14 @@ private slots:
         QVERIFY(window->windowTitle().endsWith(", current Robot: ROBOSAPIEN_V1"));
         QVERIFY(tree_->exists("data/ROBOSAPIEN_V1/script_files/default"));
         QCOMPARE(window->tipsBox()->documentName(), std::string("main-form-instructions.rtf"));
-        QVERIFY(!window->link("Script Editor")->isEnabled());
-        QCOMPARE(window->link("Script Editor")->toolTip(), QString("Coming soon"));
+        QVERIFY(!window->link("Voice Control")->isEnabled());
+        QCOMPARE(window->link("Voice Control")->toolTip(), QString("Coming soon"));
         QVERIFY(window->link("Choose Robot")->isEnabled());
+        // The workshop ran its start-up hidden; its link shows it.
+        QVERIFY(QTest::qWaitFor([&] { return window->workshop()->startedUp(); }, 5000));
+        QVERIFY(!window->workshop()->isVisible());
+        emit window->link("Script Editor")->linkActivated("#");
+        QVERIFY(window->workshop()->isVisible());
         QVERIFY(!TIniFile(tree_->path("quillon.ini"))
                      .readString("MAIN_CONFIGURATION", "USER_SIGNATURE", "")
                      .empty());

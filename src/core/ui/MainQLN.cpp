@@ -12,12 +12,14 @@
 #include "QuillonError.h"
 #include "QuillonSession.h"
 #include "RobotList.h"
+#include "ScriptShop.h"
 #include "SharedConstants.h"
 #include "ShellOpen.h"
 #include "SystemMessages.h"
 #include "TimeHelpers.h"
 #include "Trace.h"
 #include "VideoHelp.h"
+#include "WindowMessageEvent.h"
 #include "WindowMessages.h"
 #include "WindowPlacement.h"
 
@@ -44,8 +46,6 @@ namespace quillon {
 
 namespace {
 
-const QEvent::Type kStartUpEvent = static_cast<QEvent::Type>(QEvent::User + WM_APP_STARTUP - WM_USER);
-
 struct ModuleLink {
     const char* caption;
     const char* tipsDocument;
@@ -54,7 +54,7 @@ struct ModuleLink {
 
 // The module links, in order, with the document their "?" button shows.
 const ModuleLink kSystemModules[] = {
-    {"Script Editor", "main-form-script-editor-info.rtf", false},
+    {"Script Editor", "main-form-script-editor-info.rtf", true},
     {"Voice Control", "main-form-voice-control-info.rtf", false},
     {"WiiMote Interface", "main-form-wiimote-interface-info.rtf", false},
     {"Skype Link", "main-form-skype-link-info.rtf", false},
@@ -124,7 +124,10 @@ void TfrmMain::buildWindow() {
     };
     addHeading("SYSTEM MODULES");
     for (const ModuleLink& module : kSystemModules) {
-        addLink(module);
+        QLabel* label = addLink(module);
+        if (QString(module.caption) == "Script Editor") {
+            connect(label, &QLabel::linkActivated, this, &TfrmMain::showScriptEditor);
+        }
     }
     addHeading("MISCELLANEOUS");
     for (const ModuleLink& module : kMiscellaneous) {
@@ -179,12 +182,12 @@ void TfrmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!startedUp_ && !startUpPosted_) {
         startUpPosted_ = true;
-        QCoreApplication::postEvent(this, new QEvent(kStartUpEvent));
+        QCoreApplication::postEvent(this, new TWindowMessageEvent(WM_APP_STARTUP, 0, 0));
     }
 }
 
 bool TfrmMain::event(QEvent* event) {
-    if (event->type() == kStartUpEvent) {
+    if (TWindowMessageEvent::messageOf(event) == WM_APP_STARTUP) {
         try {
             startUp();
         } catch (const std::exception& error) {
@@ -245,8 +248,12 @@ void TfrmMain::startUp() {
     session_->messenger().setStartedUp(true);
     timWhoIsHere_->start();
     loadNewsPage(signature);
+    workshop_ = new TfrmScriptShop(*session_, *this, this);
     startedUp_ = true;
     trace("main", "Initialization completed.");
+    // Shown and hidden once so that it runs its own start-up and builds its command pickers.
+    workshop_->show();
+    workshop_->hide();
     tipsBox_->setCommandDatabase(&session_->commandDatabase());
     showTips("main-form-instructions.rtf");
 }
@@ -335,23 +342,47 @@ void TfrmMain::chooseRobot() {
     QCoreApplication::quit();
 }
 
+void TfrmMain::showScriptEditor() {
+    if (workshop_ != nullptr) {
+        workshop_->show();
+        workshop_->raise();
+        workshop_->activateWindow();
+    }
+}
+
+void TfrmMain::showMainScreen() {
+    show();
+    raise();
+    activateWindow();
+}
+
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (workshop_ != nullptr && workshop_->startedUp()) {
+        workshop_->checkForModifiedScript();
+    }
     shutDown();
     QMainWindow::closeEvent(event);
 }
 
 void TfrmMain::shutDown() {
-    if (shutDownDone_ || !startedUp_) {
+    if (shuttingDown_ || !startedUp_) {
         return;
     }
-    shutDownDone_ = true;
+    shuttingDown_ = true;
     timWhoIsHere_->stop();
     session_->playThread().setHaltPlay(true);
+    QCoreApplication::processEvents();
     TIniFile ini(IniFileName("quillon"));
     SaveFormPosToIniFile(*this, ini);
+    // The workshop goes before the session it shows.
+    if (workshop_ != nullptr) {
+        delete workshop_;
+        workshop_ = nullptr;
+    }
     session_->shutDown();
     session_.reset();
     bus_.reset();
+    shutDownDone_ = true;
 }
 
 } // namespace quillon

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "RobotList.h"
+#include "WorkshopHost.h"
 
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@ namespace quillon {
 class TCommandDetails;
 class TDBusInstanceBus;
 class TfrmAbout;
+class TfrmScriptShop;
 class TfrmVideoHelp;
 class TInstructionsBox;
 class TQuillonSession;
@@ -25,7 +27,7 @@ class TQuillonSession;
 // Quillon's main window and application controller: runs the start-up sequence for the configured
 // robot (or hands over to Velloc on the first run), offers the module links, and shuts everything
 // down once, in order.
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public TWorkshopHost {
     Q_OBJECT
 
 public:
@@ -41,6 +43,10 @@ public:
     QWebEngineView* newsView() const { return news_; }
 
     TfrmAbout* aboutWindow() const { return about_; }
+    TfrmScriptShop* workshop() const { return workshop_; }
+    bool isShuttingDown() const override { return shuttingDown_; }
+    void showMainScreen() override;
+    void showScriptEditor();
     TfrmVideoHelp* videoHelpWindow() const { return videoHelp_; }
 
     TRobot getCurrentRobot() const;
@@ -51,7 +57,7 @@ public:
     void setContinuousPlayCommandNow(const std::string& name);
     void displayStatus(const QString& text, int panel);
     // Shows the general video list's first video for a topic (the VIDEO HELP buttons).
-    void showVideoHelp(const std::string& topic);
+    void showVideoHelp(const std::string& topic) override;
 
 protected:
     bool event(QEvent* event) override;
@@ -78,6 +84,8 @@ private:
     std::vector<QLabel*> statusPanels_;
     TfrmAbout* about_ = nullptr;
     TfrmVideoHelp* videoHelp_ = nullptr;
+    TfrmScriptShop* workshop_ = nullptr;
+    bool shuttingDown_ = false;
     bool startUpPosted_ = false;
     bool startedUp_ = false;
     bool firstRun_ = false;

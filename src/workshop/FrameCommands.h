@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ColorTable.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class QLabel;
+class QPushButton;
+
+namespace quillon {
+
+class TBitBtnExtended;
+class TCommandDetails;
+
+// One command group as a grid of command buttons in up to four columns; a click reports the
+// command's name.
+class TFrameCommands : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxColumns = 4;
+
+    explicit TFrameCommands(QWidget* parent);
+
+    void setNumColumns(int columns) { numColumns_ = columns; }
+    int numColumns() const { return numColumns_; }
+    void setFormTitle(const std::string& title);
+    const std::string& formTitle() const { return formTitle_; }
+    void setColumnHeader(int column, const std::string& text);
+    // Raises for a column outside 0 to 3.
+    TBitBtnExtended* addCommand(const TCommandDetails& details, int column, const std::string& bitmapFile,
+                                int width, int height);
+    void setPanelsColor(TColor colour);
+    TColor panelColour() const { return panelColour_; }
+    // Raises when no child has that name.
+    QWidget* findControlForColumn(const std::string& prefix, int column) const;
+    static void validateColumnNumber(int column);
+
+    std::function<void(const std::string& commandName)> OnCommandClick;
+
+signals:
+    void cancelled();
+
+private:
+    void doControlClick(const TBitBtnExtended& button);
+
+    QWidget* pnlHeader_ = nullptr;
+    QWidget* pnlButtons_ = nullptr;
+    QPushButton* cmdCancel_ = nullptr;
+    int numColumns_ = 0;
+    TColor panelColour_ = clSilver;
+    std::string formTitle_;
+};
+
+// A TColor (0x00BBGGRR) as a Qt colour.
+QColor toQColor(TColor colour);
+
+} // namespace quillon
