@@ -37,6 +37,7 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <set>
 
@@ -851,6 +852,16 @@ void TfrmScriptShop::autoScroll() {
 }
 
 bool TfrmScriptShop::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == workArea_->viewport() && event->type() == QEvent::Wheel) {
+        // A line per wheel step, sideways with Shift held.
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        QScrollBar* bar = (wheel->modifiers() & Qt::ShiftModifier) ? workArea_->horizontalScrollBar()
+                                                                   : workArea_->verticalScrollBar();
+        const int delta = wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
+        const int lines = std::max(1, QApplication::wheelScrollLines() * std::abs(delta) / 120);
+        bar->setValue(bar->value() + (delta <= 0 ? 1 : -1) * lines * bar->singleStep());
+        return true;
+    }
     if (watched == canvas_ && event->type() == QEvent::FocusIn) {
         displayStatus("Entering Work Area.", 2);
     } else if (watched == canvas_ && event->type() == QEvent::FocusOut) {

@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -155,6 +157,13 @@ private slots:
                  std::string("WALK FORWARD | GO FORWARD *"));
         QCOMPARE(shop_->picker("Special")->findChild<TBitBtnExtended*>("Wait_For_Trigger")->printedText(),
                  std::string("WAIT FOR TRIGGER | WAIT FOR THE SIGNAL"));
+        QTest::mouseClick(shop_->findChild<QPushButton*>("cmdVideoHelp"), Qt::LeftButton);
+        QCOMPARE(host_.videoTopic, std::string("quillon-4-script-editing-basics.wmv"));
+        // Closing only hides the window while the program runs.
+        shop_->close();
+        QVERIFY(!shop_->isVisible());
+        QVERIFY(shop_->startedUp());
+        shop_->show();
         // The group buttons open their pickers.
         shop_->picker("Arms")->hide();
         QTest::mouseClick(shop_->findChild<TBitBtnExtended*>("buttArms"), Qt::LeftButton);
@@ -262,6 +271,38 @@ private slots:
         const auto children = shop_->workArea()->findChildren<TImageExtended*>(Qt::FindDirectChildrenOnly);
         QVERIFY(children.indexOf(left) < children.indexOf(right));
         QCOMPARE(document("Turn_Left_2").northLink, std::string("Walk_Forward_0"));
+    }
+
+    void aChainDraggedPastTheTopScrollsTheViewUp() {
+        open();
+        pick("Moves", "Walk_Forward");
+        pick("Moves", "Turn_Right");
+        TImageExtended* walk = block("Walk_Forward_0");
+        drag(block("Turn_Right_1"), QPoint(300, 1500)); // makes the work area tall
+        QScrollBar* vertical = shop_->scrollBox()->verticalScrollBar();
+        // The wheel scrolls it down.
+        for (int i = 0; i < 10; ++i) {
+            QWheelEvent down(QPointF(50, 50), shop_->scrollBox()->viewport()->mapToGlobal(QPointF(50, 50)),
+                             QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                             false);
+            QApplication::sendEvent(shop_->scrollBox()->viewport(), &down);
+        }
+        const int scrolled = vertical->value();
+        QVERIFY(scrolled > 100);
+        // Hold Walk above the visible top: every 100 ms the view goes up 10 pixels and the chain with it.
+        const QPoint grip(5, 5);
+        QTest::mousePress(walk, Qt::LeftButton, {}, grip);
+        const QPoint local = grip + QPoint(0, scrolled - 20 - walk->y());
+        QMouseEvent move(QEvent::MouseMove, local, walk->mapToGlobal(local), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(walk, &move);
+        const int heldAt = walk->y() - vertical->value();
+        QTest::qWait(550);
+        const int steps = (scrolled - vertical->value()) / 10;
+        QVERIFY2(steps >= 2 && steps <= 7, qPrintable(QString::number(steps)));
+        QCOMPARE((scrolled - vertical->value()) % 10, 0);
+        QCOMPARE(walk->y() - vertical->value(), heldAt); // still under the mouse
+        QTest::mouseRelease(walk, Qt::LeftButton, {}, grip);
     }
 
     void theTrashCanDeletesChainsAfterAsking() {
