@@ -18,9 +18,7 @@ namespace {
 class TwoInstancesTest : public ::testing::Test {
 protected:
     TwoInstancesTest() {
-        for (const char* folder : {"codes", "graphics"}) {
-            fs::copy(fs::path(QUILLON_BIN_DIR) / folder, tree.path(folder), fs::copy_options::recursive);
-        }
+        tree.copyFolders(QUILLON_BIN_DIR, {"codes", "graphics"});
         fs::copy_file(QUILLONCTL_PATH, tree.path("quillonctl"));
         tree.write(scriptOf("ROBOSAPIEN_V2", "hold.rsm"),
                    "VRX_SCRIPT_SETTINGS, loop=false, -1, -1, -1, -1, , , , , -1, \n"

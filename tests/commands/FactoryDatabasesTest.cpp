@@ -17,11 +17,7 @@ namespace {
 // The installed factory tree, copied so that loading and saving touch nothing of the build.
 class FactoryDatabasesTest : public ::testing::Test {
 protected:
-    FactoryDatabasesTest() {
-        for (const char* folder : {"codes", "graphics"}) {
-            fs::copy(fs::path(QUILLON_BIN_DIR) / folder, tree.path(folder), fs::copy_options::recursive);
-        }
-    }
+    FactoryDatabasesTest() { tree.copyFolders(QUILLON_BIN_DIR, {"codes", "graphics"}); }
 
     TempTree tree;
 };

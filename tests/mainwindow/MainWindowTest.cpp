@@ -63,9 +63,7 @@ private:
 private slots:
     void init() {
         tree_ = std::make_unique<TempTree>();
-        for (const char* folder : {"codes", "graphics", "help", "docs", "video"}) {
-            fs::copy(fs::path(QUILLON_BIN_DIR) / folder, tree_->path(folder), fs::copy_options::recursive);
-        }
+        tree_->copyFolders(QUILLON_BIN_DIR, {"codes", "graphics", "help", "docs", "video"});
         tree_->write("velloc", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/velloc-arguments.txt\"\n");
         ::chmod(tree_->path("velloc").c_str(), 0755);
     }

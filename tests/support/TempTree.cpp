@@ -44,4 +44,12 @@ bool TempTree::exists(const std::string& relative) const {
     return fs::exists(root_ + relative);
 }
 
+void TempTree::copyFolders(const std::string& installation,
+                           std::initializer_list<const char*> folders) const {
+    for (const char* folder : folders) {
+        std::filesystem::copy(std::filesystem::path(installation) / folder, path(folder),
+                              std::filesystem::copy_options::recursive);
+    }
+}
+
 } // namespace quillon::testing

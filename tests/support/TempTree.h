@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 namespace quillon::testing {
@@ -19,6 +20,8 @@ public:
     void write(const std::string& relative, const std::string& content) const;
     std::string read(const std::string& relative) const;
     bool exists(const std::string& relative) const;
+    // Copies folders of an installed program (the build's bin folder) into this one.
+    void copyFolders(const std::string& installation, std::initializer_list<const char*> folders) const;
 
 private:
     std::string root_;

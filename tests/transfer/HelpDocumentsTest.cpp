@@ -110,7 +110,7 @@ TEST(VideoHelpManagerTest, TablesLoadSortedAndRefuseBadLines) {
 
 TEST(VideoHelpManagerTest, ShippedTablesLoad) {
     TempTree tree;
-    fs::copy(fs::path(QUILLON_BIN_DIR) / "codes", tree.path("codes"), fs::copy_options::recursive);
+    tree.copyFolders(QUILLON_BIN_DIR, {"codes"});
     const TVideoHelpManager general("ROBOSAPIEN_V1", tree.path("codes/video-help-youtube-url.txt"));
     EXPECT_NE(general.findVideoHelpObject("quillon-4-script-editing-basics.wmv"), nullptr);
     for (const char* robot : {"ROBOSAPIEN_V1", "ROBOSAPIEN_V2", "ROBORAPTOR_V1", "ROBOREPTILE_V1"}) {
@@ -168,9 +168,7 @@ TEST(VideoHostPageTest, FillsEveryPlaceHolderAndRefusesWhatCannotPlay) {
 
 TEST(VideoHostPageTest, EveryShippedVideoLocationCanBeShown) {
     TempTree tree;
-    for (const char* folder : {"codes", "docs", "video"}) {
-        fs::copy(fs::path(QUILLON_BIN_DIR) / folder, tree.path(folder), fs::copy_options::recursive);
-    }
+    tree.copyFolders(QUILLON_BIN_DIR, {"codes", "docs", "video"});
     for (const fs::directory_entry& file : fs::directory_iterator(tree.path("codes"))) {
         const std::string name = file.path().filename().string();
         if (name.find("youtube-url") == std::string::npos) {

@@ -42,9 +42,7 @@ private:
 private slots:
     void init() {
         tree_ = std::make_unique<TempTree>();
-        for (const char* folder : {"codes", "graphics", "help"}) {
-            fs::copy(fs::path(QUILLON_BIN_DIR) / folder, tree_->path(folder), fs::copy_options::recursive);
-        }
+        tree_->copyFolders(QUILLON_BIN_DIR, {"codes", "graphics", "help"});
         tree_->write("quillon", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/quillon-arguments.txt\"\n");
         ::chmod(tree_->path("quillon").c_str(), 0755);
     }

@@ -2,6 +2,7 @@
 #include "BitBtnExtended.h"
 #include "CommandPicker.h"
 #include "EmulatedLegoTower.h"
+#include "ErrorOf.h"
 #include "FileHelpers.h"
 #include "FrameCommands.h"
 #include "ImageExtended.h"
@@ -31,6 +32,7 @@
 
 using namespace quillon;
 using namespace quillon::testing;
+using quillon::testing::errorOf;
 
 namespace fs = std::filesystem;
 
@@ -125,9 +127,7 @@ private:
 private slots:
     void init() {
         tree_ = std::make_unique<TempTree>();
-        for (const char* folder : {"codes", "graphics", "help", "docs", "video"}) {
-            fs::copy(fs::path(QUILLON_BIN_DIR) / folder, tree_->path(folder), fs::copy_options::recursive);
-        }
+        tree_->copyFolders(QUILLON_BIN_DIR, {"codes", "graphics", "help", "docs", "video"});
     }
 
     void cleanup() {
@@ -179,24 +179,11 @@ private slots:
         TCommandGroupDetails& group = database.getCommandGroupByName("Moves");
         QWidget parent;
         group.columnHeaders = {"Walk", "Turn"};
-        QCOMPARE(QString::fromStdString([&] {
-                     try {
-                         buildCommandPickerFrame(database, group, &parent);
-                     } catch (const std::exception& error) {
-                         return std::string(error.what());
-                     }
-                     return std::string();
-                 }()),
+        QCOMPARE(QString::fromStdString(errorOf([&] { buildCommandPickerFrame(database, group, &parent); })),
                  QString("(TfrmScriptShop.buildCommandPickerForm) Invalid number of headers: 2."));
         TFrameCommands frame(&parent);
-        QCOMPARE(QString::fromStdString([&] {
-                     try {
-                         frame.addCommand(database.getCommandByName("Stop"), 4, "x.bmp", 300, 23);
-                     } catch (const std::exception& error) {
-                         return std::string(error.what());
-                     }
-                     return std::string();
-                 }()),
+        QCOMPARE(QString::fromStdString(errorOf(
+                     [&] { frame.addCommand(database.getCommandByName("Stop"), 4, "x.bmp", 300, 23); })),
                  QString("(TFrameCommands.validateColumnNumber) Invalid column number: 4."));
     }
 
@@ -430,14 +417,7 @@ private slots:
         QCOMPARE(playingChain(), (std::vector<std::string>{"Walk_Forward_0", "Burp_1"}));
         QVERIFY(!shop_->isScriptModified());
 
-        QCOMPARE(QString::fromStdString([&] {
-                     try {
-                         shop_->LoadScript("/nowhere/none.rsm");
-                     } catch (const std::exception& error) {
-                         return std::string(error.what());
-                     }
-                     return std::string();
-                 }()),
+        QCOMPARE(QString::fromStdString(errorOf([&] { shop_->LoadScript("/nowhere/none.rsm"); })),
                  QString("(TfrmScriptShop.LoadScript) there is no script file named: \r\n/nowhere/none.rsm"));
     }
 
