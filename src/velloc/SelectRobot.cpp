@@ -33,7 +33,6 @@ namespace quillon {
 
 namespace {
 
-
 const char* const kDefaultRobot = "ROBOSAPIEN_V2";
 
 // Why the program could not be started, in the launcher's words.

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "Endpointer.h"
+#include "Lexicon.h"
+#include "ServerSettings.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillon::phonalyx {
+
+// One phrase of a context as the program passes it ("WALK_FORWARD +NOISE+"): the name the server
+// reports, the words it listens for, and whether noise may follow it.
+struct TPhrase {
+    std::string name;
+    std::vector<std::string> words;
+    bool noiseAfter = false;
+};
+
+// "A_B +NOISE+,C" into phrases; blanks and "_" separate words, which are kept in lower case with
+// letters, digits and apostrophes only. Throws std::runtime_error for a list without a phrase.
+std::vector<TPhrase> parsePhraseList(const std::string& commaSeparated);
+
+// What the last utterance came to, for the trace and the benchmark.
+struct TUtteranceReport {
+    std::string hypothesis;
+    std::string text;
+    double confidence = 0;
+    double framesPerPhone = 0;
+    int frames = 0;
+    bool rejected = false;
+    std::string reason;
+};
+
+class TDecoder;
+
+// PocketSphinx behind the server: a decoder restricted to the context's phrases and, for rejection, a
+// second decoder that hears the same audio through a free loop of phones. Each utterance feeds both
+// from shortly before the start of speech to its end, found by the endpointer. Audio arrives at
+// 8000 samples per second and reaches the 16 kHz model zero-stuffed: every sample doubled and followed
+// by a zero, which recognised better than interpolating resamplers (the mirrored image above 4 kHz
+// looks to the model more like the missing band than an empty band does).
+class TRecogniser {
+public:
+    // Throws std::runtime_error with the decoder's own complaint.
+    explicit TRecogniser(const TServerSettings& settings);
+    ~TRecogniser();
+    TRecogniser(const TRecogniser&) = delete;
+    TRecogniser& operator=(const TRecogniser&) = delete;
+
+    // Replaces the context. Words get pronunciations from the lexicon; notes lists those that were
+    // not in its dictionaries. The grammar and the pronunciations used go to contextPath + ".fsg" and
+    // ".dict" for whoever wants to see them. Throws std::runtime_error.
+    void setContext(const std::vector<TPhrase>& phrases, const TLexicon& lexicon,
+                    const std::string& contextPath, std::string& notes);
+    bool hasContext() const { return !phrases_.empty(); }
+
+    // Narrower beams: faster, a little less accurate. Rebuilds the decoders.
+    void setSpeedBoost(bool on);
+    bool speedBoost() const { return speedBoost_; }
+    // 0 switches the phone loop off. Rebuilds the decoders when the loop comes or goes.
+    void setRejectionThreshold(double threshold);
+
+    TEndpointer& endpointer() { return endpointer_; }
+
+    void beginUtterance(int silenceMs, int failsafeMs);
+    // 1 complete, -1 too long, 0 keep feeding.
+    int processAudio(const int16_t* samples, int count);
+    // The phrase's name, or empty when nothing of the context was said.
+    std::string endUtterance();
+    bool utteranceOpen() const { return open_; }
+    const TUtteranceReport& lastReport() const { return report_; }
+    // The audio of the utterance at 8000 samples per second, from just before the speech to its end.
+    const std::vector<int16_t>& utteranceAudio() const { return utteranceAudio_; }
+
+private:
+    void buildDecoders();
+    void applyContext();
+    void startDecoding();
+    void feed(const int16_t* samples, size_t count);
+    std::string decide();
+    double speechFramesPerPhone() const;
+
+    TServerSettings settings_;
+    bool speedBoost_ = false;
+    std::unique_ptr<TDecoder> grammar_;
+    std::unique_ptr<TDecoder> loop_;
+    std::vector<TPhrase> phrases_;
+    // Words of the context and their pronunciations, kept to rebuild the decoders.
+    std::map<std::string, TPronunciations> pronunciations_;
+    // Words in lower case joined by blanks, to the phrase's name.
+    std::map<std::string, std::string> phraseByWords_;
+
+    TEndpointer endpointer_;
+    bool open_ = false;
+    bool decoding_ = false;
+    int status_ = 0;
+    std::vector<int16_t> carry_;
+    std::vector<int16_t> preRoll_;
+    std::vector<int16_t> utteranceAudio_;
+    std::vector<int16_t> upsampled_;
+    int previousSample_ = 0;
+    TUtteranceReport report_;
+};
+
+} // namespace quillon::phonalyx

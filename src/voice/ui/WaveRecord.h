@@ -1,0 +1,82 @@
+#pragma once
+
+#include "AudioQueue.h"
+#include "RecoAudioSource.h"
+
+#include <QAudioDevice>
+#include <QAudioSource>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QIODevice;
+
+namespace quillon {
+
+class TMessageTarget;
+
+// The wave recorder: records from an input device through Qt Multimedia, cuts the stream into the
+// queue's quarter-second buffers and tells its client of each one with WM_NEW_AUDIO. Lives on the main
+// thread; the recognition thread only takes buffers out of its queue (getBuffer), which is locked.
+class TfrmWaveRecord : public QObject, public TRecoAudioSource {
+    Q_OBJECT
+
+public:
+    // The program is shutting down: closing then also stops the recording.
+    using TShutdownStatus = std::function<bool()>;
+    static constexpr const char* kWaveMapper = "WAVEMAPPER";
+    static constexpr int kPcm = 1;
+
+    explicit TfrmWaveRecord(QObject* parent = nullptr);
+    ~TfrmWaveRecord() override;
+
+    // deviceName: the description of an input device, or "WAVEMAPPER" for the system's default.
+    void startListening(TMessageTarget* client, int sampleRate, const std::string& deviceName, int formatTag,
+                        int bitsPerSample, int channels, TShutdownStatus shutdownStatus);
+    void openWaveDevice(int sampleRate, int channels, const std::string& deviceName, int formatTag,
+                        int bitsPerSample);
+    void stopListening();
+    void closeWaveDevice();
+    // Closing only hides the recorder; while the program shuts down it also stops recording.
+    void close();
+    void ShutDown();
+
+    void getBuffer(bool& overflow, int requestedRate, TDynamicCharArray& bytes) override;
+    void flushQueue();
+
+    // A block of recorded audio as the device hands it over (what MM_WIM_DATA carried): queued as one
+    // buffer, a short block padded with silence. Main thread.
+    void queueRecordedBlock(const uint8_t* bytes, size_t count);
+
+    bool listening() const { return listening_; }
+    bool deviceOpen() const { return deviceOpen_; }
+    const std::string& lastError() const { return lastError_; }
+    int bytesPerBuffer() const { return bytesPerBuffer_; }
+    TAudioQueue& queue() { return *queue_; }
+
+private:
+    void readAudio();
+    void stateChanged(QAudio::State state);
+    // What WM_WAVE_CALLBACK_ERROR did: outside the device's notification, stop and tell the client.
+    void waveCallbackError();
+    void fail(const std::string& text);
+
+    std::unique_ptr<TAudioQueue> queue_ = std::make_unique<TAudioQueue>(100, 8000);
+    QAudioDevice device_;
+    QAudioFormat format_;
+    std::unique_ptr<QAudioSource> source_;
+    QIODevice* stream_ = nullptr;
+    // The block being filled from the stream.
+    TDynamicCharArray block_;
+    TShutdownStatus shutdownStatus_;
+    bool isShutDown_ = false;
+    int bytesPerBuffer_ = 0;
+    bool deviceOpen_ = false;
+    bool listening_ = false;
+    TMessageTarget* client_ = nullptr;
+    std::string lastError_;
+};
+
+} // namespace quillon

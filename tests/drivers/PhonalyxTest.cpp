@@ -1,0 +1,318 @@
+// libphonalyx1.so through its exported functions, loaded by path as the program loads it, from the
+// installed tree beside the test programs, on speech made with espeak-ng.
+#include "phonalyx.h"
+#include "FileHelpers.h"
+#include "SpeechCorpus.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+using quillon::loadRawAudioFile;
+using quillon::TDynamicSampleArray;
+using quillon::testing::TSpeechCorpus;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+constexpr int kBufSize = 10001;
+const std::string kSphinx = PHONALYX_FOLDER "/";
+
+// The server's functions, bound by name.
+struct TServer {
+    void* library = nullptr;
+    decltype(&::initializeEngine) initializeEngine = nullptr;
+    decltype(&::shutdownEngine) shutdownEngine = nullptr;
+    decltype(&::initializePhoneDefEngine) initializePhoneDefEngine = nullptr;
+    decltype(&::shutdownPhoneDefEngine) shutdownPhoneDefEngine = nullptr;
+    decltype(&::setContext) setContext = nullptr;
+    decltype(&::beginUtterance) beginUtterance = nullptr;
+    decltype(&::processAudio) processAudio = nullptr;
+    decltype(&::endUtterance) endUtterance = nullptr;
+    decltype(&::calibrateMicrophone) calibrateMicrophone = nullptr;
+    decltype(&::volumeAnalysis) volumeAnalysis = nullptr;
+    decltype(&::setVolumeThresholds) setVolumeThresholds = nullptr;
+    decltype(&::createWaveFile) createWaveFile = nullptr;
+    decltype(&::setAudioLogging) setAudioLogging = nullptr;
+    decltype(&::set_N) set_N = nullptr;
+    decltype(&::set_S) set_S = nullptr;
+    decltype(&::lm3g2dmp) lm3g2dmp = nullptr;
+    decltype(&::tuneThresholds) tuneThresholds = nullptr;
+    decltype(&::findPhoneticDefinition) findPhoneticDefinition = nullptr;
+    decltype(&::phraseListToDictionaryFile) phraseListToDictionaryFile = nullptr;
+
+    TServer() {
+        library = dlopen((kSphinx + "libphonalyx1.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            throw std::runtime_error(dlerror());
+        }
+        bind(initializeEngine, "initializeEngine");
+        bind(shutdownEngine, "shutdownEngine");
+        bind(initializePhoneDefEngine, "initializePhoneDefEngine");
+        bind(shutdownPhoneDefEngine, "shutdownPhoneDefEngine");
+        bind(setContext, "setContext");
+        bind(beginUtterance, "beginUtterance");
+        bind(processAudio, "processAudio");
+        bind(endUtterance, "endUtterance");
+        bind(calibrateMicrophone, "calibrateMicrophone");
+        bind(volumeAnalysis, "volumeAnalysis");
+        bind(setVolumeThresholds, "setVolumeThresholds");
+        bind(createWaveFile, "createWaveFile");
+        bind(setAudioLogging, "setAudioLogging");
+        bind(set_N, "set_N");
+        bind(set_S, "set_S");
+        bind(lm3g2dmp, "lm3g2dmp");
+        bind(tuneThresholds, "tuneThresholds");
+        bind(findPhoneticDefinition, "findPhoneticDefinition");
+        bind(phraseListToDictionaryFile, "phraseListToDictionaryFile");
+    }
+    // The library stays loaded, as in the program.
+    template <class Function> void bind(Function& function, const char* name) {
+        function = reinterpret_cast<Function>(dlsym(library, name));
+        if (function == nullptr) {
+            throw std::runtime_error(std::string("no ") + name);
+        }
+    }
+};
+
+// What one utterance came to.
+struct THeard {
+    std::string text;
+    int status = 0;
+    // Samples fed when the server reported the end; -1 when it did not.
+    int endAt = -1;
+};
+
+class PhonalyxTest : public ::testing::Test {
+protected:
+    TServer server;
+    char buf[kBufSize] = {};
+    std::filesystem::path scratch;
+
+    PhonalyxTest() {
+        scratch = std::filesystem::temp_directory_path() /
+                  ("phonalyx-test-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(scratch);
+    }
+    ~PhonalyxTest() override {
+        server.shutdownEngine();
+        server.shutdownPhoneDefEngine();
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+    }
+
+    void open(const std::string& phrases) {
+        ASSERT_EQ(server.initializeEngine(kSphinx.c_str(), "config-sphinx.txt", buf, kBufSize), 1) << buf;
+        ASSERT_EQ(server.initializePhoneDefEngine((kSphinx + "cmudict.0.6d.alp").c_str(),
+                                                  (kSphinx + "cmudict.0.6d.alk").c_str(), buf, kBufSize),
+                  1)
+            << buf;
+        ASSERT_EQ(server.setContext((scratch / "phonalyx-ctx").c_str(), phrases.c_str(), buf, kBufSize), 1)
+            << buf;
+    }
+
+    // Feeds the samples in the recorder's 1000-sample buffers until the server reports an end.
+    THeard hear(const TDynamicSampleArray& samples, int silenceMs = 300, int failsafeMs = 600) {
+        THeard heard;
+        EXPECT_EQ(server.beginUtterance(silenceMs, failsafeMs, buf, kBufSize), 1) << buf;
+        for (size_t at = 0; at < samples.size() && heard.status == 0; at += 1000) {
+            const int count = static_cast<int>(std::min<size_t>(1000, samples.size() - at));
+            int aux = 0;
+            EXPECT_EQ(server.processAudio(samples.data() + at, count, &heard.status, &aux, buf, kBufSize), 1)
+                << buf;
+            if (heard.status != 0) {
+                heard.endAt = static_cast<int>(at) + count;
+            }
+        }
+        EXPECT_EQ(server.endUtterance(buf, kBufSize), 1) << buf;
+        heard.text = buf;
+        return heard;
+    }
+
+    static TSpeechCorpus corpus() {
+        TSpeechCorpus corpus(SPEECH_CORPUS_FOLDER);
+        corpus.addSpoken("server-zorblax", "zorblax wiggle", "ZORBLAX_WIGGLE");
+        corpus.addSpoken("server-walk", "walk forward", "WALK_FORWARD");
+        corpus.addSpoken("server-stop", "stop", "STOP", 3);
+        corpus.addSpoken("server-sentence", "could you pass me the salt please", "");
+        corpus.generate(SPEECH_GENERATOR);
+        return corpus;
+    }
+};
+
+TDynamicSampleArray noise(double seconds, int amplitude) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> value(-amplitude, amplitude);
+    TDynamicSampleArray samples(static_cast<size_t>(seconds * 8000));
+    for (int16_t& sample : samples) {
+        sample = static_cast<int16_t>(value(random));
+    }
+    return samples;
+}
+
+TEST_F(PhonalyxTest, ListensForThePhrasesAsPassedEvenWithWordsNoDictionaryHas) {
+    const TSpeechCorpus speech = corpus();
+    open("ZORBLAX_WIGGLE +NOISE+,WALK_FORWARD +NOISE+,STOP +NOISE+,TURN_LEFT,GO_TO_SLEEP +NOISE+");
+    EXPECT_THAT(std::string(buf), HasSubstr("zorblax (espeak-ng): "));
+    for (const char* name : {"server-zorblax", "server-walk", "server-stop"}) {
+        const TSpeechCorpus::TUtterance& utterance = speech.utterance(name);
+        const THeard heard = hear(loadRawAudioFile(utterance.rawFile));
+        EXPECT_EQ(heard.text, utterance.expected) << name;
+        EXPECT_EQ(heard.status, 1) << name << ": the end of speech is found";
+        // Found within the silence interval and a buffer after the end of speech.
+        EXPECT_LE(heard.endAt, utterance.speechEnd + 300 * 8 + 1000) << name;
+    }
+    EXPECT_EQ(hear(loadRawAudioFile(speech.utterance("server-sentence").rawFile)).text, "")
+        << "a sentence that is no phrase is rejected";
+    EXPECT_EQ(hear(noise(1.5, 12000)).text, "") << "noise is rejected";
+    const THeard quiet = hear(TDynamicSampleArray(16000));
+    EXPECT_EQ(quiet.status, 0) << "silence never ends an utterance";
+    EXPECT_EQ(quiet.text, "");
+}
+
+TEST_F(PhonalyxTest, SpeechWithoutAPauseBecomesTooLong) {
+    open("STOP");
+    // A quiet second, then sound that never pauses.
+    TDynamicSampleArray samples(8000);
+    const TDynamicSampleArray loud = noise(10, 8000);
+    samples.insert(samples.end(), loud.begin(), loud.end());
+    const THeard heard = hear(samples, 300, 600);
+    EXPECT_EQ(heard.status, -1);
+    EXPECT_GE(heard.endAt, 9 * 8000) << "after the longest utterance of the configuration";
+    EXPECT_EQ(heard.text, "");
+}
+
+TEST_F(PhonalyxTest, SpeedBoostStillRecognises) {
+    const TSpeechCorpus speech = corpus();
+    open("WALK_FORWARD +NOISE+,STOP +NOISE+,TURN_LEFT +NOISE+");
+    ASSERT_EQ(server.set_N(1, 1.0, buf, kBufSize), 1) << buf;
+    EXPECT_EQ(hear(loadRawAudioFile(speech.utterance("server-walk").rawFile)).text, "WALK_FORWARD");
+    ASSERT_EQ(server.set_N(1, 0.0, buf, kBufSize), 1) << buf;
+    EXPECT_EQ(hear(loadRawAudioFile(speech.utterance("server-stop").rawFile)).text, "STOP");
+}
+
+TEST_F(PhonalyxTest, MeasuresTheRoomFromRecordings) {
+    const TSpeechCorpus speech = corpus();
+    open("STOP");
+    const TDynamicSampleArray voice = loadRawAudioFile(speech.utterance("server-sentence").rawFile);
+    const TDynamicSampleArray room = noise(3, 300);
+    int userVoice = -1, background = -1, silence = -1;
+    ASSERT_EQ(server.volumeAnalysis(3, voice.data(), static_cast<int>(voice.size()), room.data(),
+                                    static_cast<int>(room.size()), &userVoice, &background, &silence, buf,
+                                    kBufSize),
+              1)
+        << buf;
+    EXPECT_GE(userVoice - background, 9) << "a clear voice over a quiet room is a success";
+    EXPECT_LE(silence, background);
+    EXPECT_EQ(server.setVolumeThresholds(userVoice, background, silence, buf, kBufSize), 1) << buf;
+    EXPECT_EQ(hear(voice).status, 1) << "the calibrated thresholds still find the end";
+    EXPECT_EQ(server.volumeAnalysis(2, voice.data(), 1000, room.data(), 1000, &userVoice, &background,
+                                    &silence, buf, kBufSize),
+              0);
+
+    int answer = 1;
+    size_t fed = 0;
+    while (answer == 1 && fed < room.size()) {
+        answer = server.calibrateMicrophone(room.data() + fed, 1000, buf, kBufSize);
+        fed += 1000;
+    }
+    EXPECT_EQ(answer, 2) << buf;
+    EXPECT_EQ(fed, 16000U) << "two seconds of room";
+}
+
+TEST_F(PhonalyxTest, WritesWaveFilesAndKeepsAnAudioLog) {
+    const TSpeechCorpus speech = corpus();
+    open("WALK_FORWARD +NOISE+,STOP +NOISE+");
+    const TDynamicSampleArray samples = {0, 1000, -1000, 32767, -32768, 0};
+    const std::string wave = (scratch / "x.wav").string();
+    ASSERT_EQ(server.createWaveFile(wave.c_str(), samples.data(), 6, 8000, buf, kBufSize), 1) << buf;
+    std::ifstream in(wave, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(bytes.size(), 44U + 12U);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(8, 4), "WAVE");
+    EXPECT_EQ(static_cast<uint8_t>(bytes[24]) | static_cast<uint8_t>(bytes[25]) << 8, 8000);
+    EXPECT_EQ(
+        server.createWaveFile((scratch / "none" / "x.wav").c_str(), samples.data(), 6, 8000, buf, kBufSize),
+        0);
+    EXPECT_THAT(std::string(buf), HasSubstr("none/x.wav"));
+
+    const std::string log = (scratch / "log").string();
+    ASSERT_EQ(server.set_S(1, log.c_str(), buf, kBufSize), 1) << buf;
+    ASSERT_EQ(server.setAudioLogging(1), 1);
+    EXPECT_EQ(hear(loadRawAudioFile(speech.utterance("server-walk").rawFile)).text, "WALK_FORWARD");
+    ASSERT_EQ(server.setAudioLogging(0), 1);
+    hear(loadRawAudioFile(speech.utterance("server-stop").rawFile));
+    std::ifstream index(log + "/utterances.txt");
+    std::string line;
+    ASSERT_TRUE(std::getline(index, line));
+    EXPECT_THAT(line, HasSubstr("\"WALK_FORWARD\""));
+    const std::string waveName = line.substr(0, line.find(','));
+    EXPECT_TRUE(std::filesystem::exists(log + "/" + waveName)) << waveName;
+    EXPECT_FALSE(std::getline(index, line)) << "nothing logged once logging is off";
+}
+
+TEST_F(PhonalyxTest, RefusalsComeWithAReason) {
+    struct Case {
+        const char* what;
+        std::function<int()> call;
+        std::string reason;
+    };
+    const std::vector<Case> beforeStart = {
+        {"no configuration",
+         [&] { return server.initializeEngine("/nowhere/", "config-sphinx.txt", buf, kBufSize); },
+         "Configuration file not found: /nowhere/config-sphinx.txt"},
+        {"no engine", [&] { return server.beginUtterance(300, 600, buf, kBufSize); },
+         "The speech engine is not running"},
+    };
+    for (const Case& c : beforeStart) {
+        EXPECT_EQ(c.call(), 0) << c.what;
+        EXPECT_THAT(std::string(buf), StartsWith(c.reason)) << c.what;
+    }
+    ASSERT_EQ(server.initializeEngine(kSphinx.c_str(), "config-sphinx.txt", buf, kBufSize), 1) << buf;
+    const std::vector<Case> cases = {
+        {"no phonetic definitions", [&] { return server.setContext("", "STOP", buf, kBufSize); },
+         "The phonetic definitions are not loaded"},
+        {"no context", [&] { return server.beginUtterance(300, 600, buf, kBufSize); },
+         "No phrases to listen for"},
+        {"no utterance",
+         [&] {
+             int status = 0, aux = 0;
+             const int16_t sample = 0;
+             return server.processAudio(&sample, 1, &status, &aux, buf, kBufSize);
+         },
+         "No utterance is open"},
+        {"unknown number", [&] { return server.set_N(99, 1, buf, kBufSize); }, "Unknown numeric setting 99."},
+        {"unknown text", [&] { return server.set_S(5, "x", buf, kBufSize); }, "Unknown text setting 5."},
+        {"lm3g2dmp", [&] { return server.lm3g2dmp("a", "b", buf, kBufSize); }, "(lm3g2dmp) Not supported"},
+        {"tuneThresholds", [&] { return server.tuneThresholds(nullptr, 0, 0, buf, kBufSize); },
+         "(tuneThresholds) Not supported"},
+        {"findPhoneticDefinition",
+         [&] { return server.findPhoneticDefinition("a", 0, nullptr, buf, kBufSize); },
+         "(findPhoneticDefinition) Not supported"},
+        {"phraseListToDictionaryFile",
+         [&] { return server.phraseListToDictionaryFile("a", "b", buf, kBufSize); },
+         "(phraseListToDictionaryFile) Not supported"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.call(), 0) << c.what;
+        EXPECT_THAT(std::string(buf), StartsWith(c.reason)) << c.what;
+    }
+    ASSERT_EQ(server.initializePhoneDefEngine((kSphinx + "cmudict.0.6d.alp").c_str(),
+                                              (kSphinx + "cmudict.0.6d.alk").c_str(), buf, kBufSize),
+              1);
+    EXPECT_EQ(server.setContext("", " , ,", buf, kBufSize), 0);
+    EXPECT_STREQ(buf, "The phrase list holds no phrase.");
+    char small[8];
+    EXPECT_EQ(server.set_N(99, 1, small, sizeof small), 0);
+    EXPECT_STREQ(small, "Unknown") << "a short buffer gets what fits, terminated";
+}
+
+} // namespace

@@ -1,0 +1,282 @@
+// The recognition thread and its synchronous calls against the fake speech server.
+#include "RecoThread.h"
+#include "AudioQueue.h"
+#include "FakeSpeechServerControl.h"
+#include "QueueAudioSource.h"
+#include "RecordingMessageTarget.h"
+#include "TempTree.h"
+#include "WindowMessages.h"
+
+#include "ErrorOf.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <thread>
+
+using namespace quillon;
+using namespace std::chrono_literals;
+using quillon::testing::errorOf;
+using quillon::testing::TempTree;
+using quillon::testing::TFakeSpeechServer;
+using quillon::testing::TRecordingMessageTarget;
+using ::testing::HasSubstr;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Waits until condition holds, at most timeout.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
+    const auto deadline = Clock::now() + timeout;
+    while (!condition()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// A call's audio that can be switched on and off, fed from its own queue.
+class TestCallAudio : public TCallAudioSource {
+public:
+    TAudioQueue queue{100, 16000};
+    std::atomic<bool> sending{false};
+
+    bool videoSendStarted() const override { return sending; }
+    void getBuffer(bool& overflow, int requestedRate, TDynamicCharArray& bytes) override {
+        TQueueAudioSource(queue).getBuffer(overflow, requestedRate, bytes);
+    }
+};
+
+class RecoThreadTest : public ::testing::Test {
+protected:
+    TFakeSpeechServer fake;
+    TRecordingMessageTarget client;
+    TAudioQueue recorderQueue{100, 8000};
+    TQueueAudioSource recorder{recorderQueue};
+    TestCallAudio callAudio;
+    TRecoThread thread{true, TFakeSpeechServer::folder()};
+
+    RecoThreadTest() {
+        thread.setAudioSources(&recorder, &callAudio);
+        thread.start();
+        EXPECT_TRUE(thread.waitForReady(5s));
+        fake.reset();
+    }
+
+    void begin() { thread.getBeginUtterance_SyncCall(&client).doBeginUtterance_ext(300, 600); }
+
+    TDynamicCharArray buffer(int16_t value) { return samplesToBytes(TDynamicSmallIntArray(1000, value)); }
+};
+
+TEST_F(RecoThreadTest, CallsRunOnTheThreadAndBringTheirResultsBack) {
+    int voice = 0, noise = 0, silence = 0;
+    thread.getVolumeAnalysis_SyncCall().doVolumeAnalysis_ext(3, {1, 2, 3}, {4, 5}, voice, noise, silence);
+    EXPECT_EQ(std::vector<int>({voice, noise, silence}), std::vector<int>({30, 21, 12}));
+    fake.result("GO");
+    fake.statusAfter(0, 1);
+    const TempTree tree;
+    tree.write("x.raw", std::string(4, '\0'));
+    std::string text;
+    thread.getRecoFromFile_SyncCall().doRecoFromFile_ext(tree.path("x.raw"), 300, 1000, text);
+    EXPECT_EQ(text, "GO");
+    thread.getSetContext_SyncCall().doSetContext_ext("/c", {"GO"});
+    thread.getSet_N_SyncCall().doSet_N_ext(1, 1.0);
+    thread.getSetVolumeThresholds_SyncCall().doSetVolumeThresholds_ext(30, 21, 1);
+    thread.getSetAudioLogging_SyncCall().doSetAudioLogging_ext(true);
+    EXPECT_TRUE(thread.getCalibrateMicrophone_SyncCall().doCalibrateMicrophone_ext(buffer(1)));
+    EXPECT_EQ(fake.log(), "volumeAnalysis(3,3,2);beginUtterance(300,1000);processAudio(2:0);endUtterance;"
+                          "setContext(/c|GO +NOISE+);set_N(1,1.000000);setVolumeThresholds(30,21,1);"
+                          "setAudioLogging(1);calibrateMicrophone(1000);");
+}
+
+TEST_F(RecoThreadTest, GettersRefuseWhileAnUtteranceIsInProgress) {
+    EXPECT_EQ(errorOf([&] { thread.getBeginUtterance_SyncCall(nullptr); }),
+              "(TRecoThread.getBeginUtterance_SyncCall) Client form handle must be valid.");
+    begin();
+    ASSERT_TRUE(thread.utteranceInProgress());
+    const std::vector<std::pair<std::string, std::function<void()>>> getters = {
+        {"getVolumeAnalysis_SyncCall",
+         [&] {
+             thread.getVolumeAnalysis_SyncCall();
+         }},
+        {"getCalibrateMicrophone_SyncCall",
+         [&] {
+             thread.getCalibrateMicrophone_SyncCall();
+         }},
+        {"getSetAudioLogging_SyncCall",
+         [&] {
+             thread.getSetAudioLogging_SyncCall();
+         }},
+        {"getSetVolumeThresholds_SyncCall",
+         [&] {
+             thread.getSetVolumeThresholds_SyncCall();
+         }},
+        {"getCreateWaveFile_SyncCall",
+         [&] {
+             thread.getCreateWaveFile_SyncCall();
+         }},
+        {"getRecoFromFile_SyncCall",
+         [&] {
+             thread.getRecoFromFile_SyncCall();
+         }},
+        {"getSetContext_SyncCall",
+         [&] {
+             thread.getSetContext_SyncCall();
+         }},
+        {"getResetEngine_SyncCall",
+         [&] {
+             thread.getResetEngine_SyncCall();
+         }},
+        {"getSet_N_SyncCall",
+         [&] {
+             thread.getSet_N_SyncCall();
+         }},
+    };
+    for (const auto& [name, getter] : getters) {
+        EXPECT_EQ(errorOf(getter), "(TRecoThread." + name + ") An utterance is in progress.");
+    }
+    EXPECT_EQ(errorOf([&] { thread.getBeginUtterance_SyncCall(&client); }),
+              "(TRecoThread.getBeginUtterance_SyncCall) An utterance is already in progress.");
+    thread.getEndUtterance_SyncCall().doEndUtterance_ext();
+    EXPECT_FALSE(thread.utteranceInProgress());
+    EXPECT_EQ(errorOf([&] { thread.getSet_N_SyncCall(); }), "(no error)");
+}
+
+TEST_F(RecoThreadTest, EndingWithoutAnUtteranceDoesNotTroubleTheThread) {
+    thread.getEndUtterance_SyncCall().doEndUtterance_ext();
+    EXPECT_EQ(fake.log(), "");
+}
+
+TEST_F(RecoThreadTest, AudioFlowsIntoTheUtteranceUntilTheServerFindsItsEnd) {
+    fake.statusAfter(3000, 1);
+    fake.result("WALK_FORWARD");
+    begin();
+    for (int16_t i = 1; i <= 4; ++i) {
+        recorderQueue.addBuffer(buffer(i));
+    }
+    ASSERT_TRUE(client.waitFor(WM_RECO_RESULT, 1, 5s));
+    EXPECT_FALSE(thread.utteranceInProgress());
+    const auto message = client.messages().back();
+    EXPECT_TRUE(std::regex_match(thread.takePostedText(message.wParam),
+                                 std::regex(R"(L: \d+\.\d\d, A: \d+\.\d\d, APT: \d+\.\d\d)")));
+    EXPECT_EQ(thread.takePostedText(message.lParam), "WALK_FORWARD");
+    EXPECT_EQ(thread.takePostedText(message.lParam), "") << "a text is taken once";
+    EXPECT_EQ(fake.log(),
+              "beginUtterance(300,600);processAudio(1000:1);processAudio(1000:2);processAudio(1000:3);"
+              "endUtterance;")
+        << "the fourth buffer waits for the next utterance";
+}
+
+TEST_F(RecoThreadTest, ATooLongUtteranceIsReportedWithoutText) {
+    fake.statusAfter(1000, -1);
+    begin();
+    recorderQueue.addBuffer(buffer(1));
+    ASSERT_TRUE(client.waitFor(WM_RECO_RESULT_TOO_LONG, 1, 5s));
+    EXPECT_EQ(client.countOf(WM_RECO_RESULT), 0U);
+    EXPECT_FALSE(thread.utteranceInProgress());
+}
+
+TEST_F(RecoThreadTest, ACallsAudioReplacesTheMicrophoneWhileItIsSent) {
+    fake.statusAfter(2000, 1);
+    recorderQueue.addBuffer(buffer(1));
+    callAudio.queue.addBuffer(samplesToBytes(TDynamicSmallIntArray(2000, 7)));
+    callAudio.queue.addBuffer(samplesToBytes(TDynamicSmallIntArray(2000, 8)));
+    callAudio.sending = true;
+    begin();
+    ASSERT_TRUE(client.waitFor(WM_RECO_RESULT, 1, 5s));
+    EXPECT_EQ(fake.log(), "beginUtterance(300,600);processAudio(1000:7);processAudio(1000:8);endUtterance;")
+        << "halved to 8000 samples per second; the microphone's buffer stays queued";
+    EXPECT_FALSE(recorderQueue.emptyQueue());
+}
+
+TEST_F(RecoThreadTest, AnOverflowEndsTheThreadWithItsMessageAndLeavesTheUtteranceOpen) {
+    begin();
+    TAudioQueue tiny(1, 8000);
+    TQueueAudioSource overflowing(tiny);
+    tiny.addBuffer(buffer(1));
+    thread.setAudioSources(&overflowing, nullptr);
+    ASSERT_TRUE(client.waitFor(WM_RECO_THREAD_EXCEPTION, 1, 5s));
+    EXPECT_EQ(thread.takePostedText(client.messages().back().lParam),
+              "(TRecoThread.Execute) Audio queue oveflow occurred.");
+    EXPECT_TRUE(eventually([&] { return thread.finished(); }));
+    EXPECT_TRUE(thread.utteranceInProgress());
+    EXPECT_THAT(errorOf([&] { thread.getSet_N_SyncCall(); }), HasSubstr("An utterance is in progress."));
+}
+
+TEST_F(RecoThreadTest, AnEngineErrorInACallReleasesTheCallerAndEndsTheThread) {
+    begin();
+    thread.getEndUtterance_SyncCall().doEndUtterance_ext();
+    fake.fail("set_N", "no such setting");
+    EXPECT_EQ(errorOf([&] { thread.getSet_N_SyncCall().doSet_N_ext(7, 0.5); }), "(no error)");
+    ASSERT_TRUE(client.waitFor(WM_RECO_THREAD_EXCEPTION, 1, 5s));
+    EXPECT_EQ(thread.takePostedText(client.messages().back().lParam), "(TSphinxLink.set_N) no such setting");
+    EXPECT_TRUE(eventually([&] { return thread.finished(); }));
+    // A thread that has ended serves no more calls; the caller learns it at once.
+    const auto started = Clock::now();
+    EXPECT_EQ(errorOf([&] { thread.getSet_N_SyncCall().doSet_N_ext(1, 0); }),
+              "(TRecoThread.\"Set_N_ext\") Wait for completion timed out.");
+    EXPECT_LT(Clock::now() - started, 5s);
+}
+
+TEST_F(RecoThreadTest, ASlowCallTimesOutAndALaterCallWaitsForItsOwnCompletion) {
+    fake.delay("volumeAnalysis", 3500);
+    int voice = 0, noise = 0, silence = 0;
+    EXPECT_EQ(errorOf([&] {
+                  thread.getVolumeAnalysis_SyncCall().doVolumeAnalysis_ext(3, {1}, {1}, voice, noise,
+                                                                           silence);
+              }),
+              "(TRecoThread.\"volumeAnalysis_ext\") Wait for completion timed out.");
+    // The slow call's late completion must not pass for this one's.
+    thread.getSet_N_SyncCall().doSet_N_ext(1, 0.0);
+    EXPECT_EQ(fake.log(), "volumeAnalysis(3,1,1);set_N(1,0.000000);");
+}
+
+TEST_F(RecoThreadTest, ASecondCallerWhileOneWaitsIsRefused) {
+    fake.delay("setContext", 1000);
+    std::thread first([&] { thread.getSetContext_SyncCall().doSetContext_ext("/c", {"GO"}); });
+    ASSERT_TRUE(eventually([&] { return fake.entered() == "setContext"; }));
+    EXPECT_EQ(
+        errorOf([&] { thread.getSet_N_SyncCall().doSet_N_ext(1, 1.0); }),
+        "(TRecoThreadSyncCall.waitForCompletionEvent) A Set_N_ext call was made while another reco call was "
+        "already in progress.");
+    first.join();
+    EXPECT_EQ(errorOf([&] { thread.getSet_N_SyncCall().doSet_N_ext(1, 1.0); }), "(no error)");
+}
+
+TEST(RecoThreadStartTest, AThreadThatCannotOpenTheEngineEndsTheWaitForReady) {
+    const TempTree empty;
+    TRecoThread thread(true, empty.root());
+    thread.start();
+    EXPECT_FALSE(thread.waitForReady(10s));
+    EXPECT_TRUE(thread.finished());
+    EXPECT_EQ(thread.failure(), "(TSphinxLink.validDLL) speech recognition server DLL not found.");
+}
+
+TEST(RecoThreadStartTest, EachThreadKeepsItsCompletionsToItself) {
+    // Two recognition threads, as two running programs would have: a slow call on one must not be
+    // released by the other's completions.
+    TFakeSpeechServer fake;
+    TRecoThread slow(false, TFakeSpeechServer::folder());
+    TRecoThread quick(false, TFakeSpeechServer::folder());
+    ASSERT_TRUE(slow.waitForReady(5s) && quick.waitForReady(5s));
+    fake.reset();
+    fake.delay("setContext", 400);
+    Clock::duration slowCall{};
+    std::thread caller([&] {
+        const auto started = Clock::now();
+        slow.getSetContext_SyncCall().doSetContext_ext("/slow", {"A"});
+        slowCall = Clock::now() - started;
+    });
+    ASSERT_TRUE(eventually([&] { return fake.entered() == "setContext"; }));
+    for (int i = 0; i < 5; ++i) {
+        quick.getSet_N_SyncCall().doSet_N_ext(1, 0.0);
+    }
+    caller.join();
+    EXPECT_GE(slowCall, 350ms) << "released only by its own completion, after the server's 400 ms";
+}
+
+} // namespace
