@@ -4,8 +4,7 @@
 
 namespace quillon::uuirt {
 
-// Diagnostic lines on standard error when QUILLON_TRACE names "uuirtdrv" or "all". The library
-// stands alone (the program loads it at run time), so it does not share the program's trace code.
+// Diagnostic lines on standard error when QUILLON_TRACE names "uuirtdrv" or "all".
 bool traceEnabled();
 void trace(std::string_view text);
 

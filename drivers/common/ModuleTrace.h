@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+namespace quillon::drivers {
+
+// Diagnostic lines of a driver library on standard error, when QUILLON_TRACE names the module or
+// "all". The libraries stand alone (the program loads them at run time), so they do not share the
+// program's trace code; they share this instead.
+bool moduleTraceEnabled(std::string_view module);
+void moduleTrace(std::string_view module, std::string_view text);
+
+} // namespace quillon::drivers
