@@ -136,6 +136,11 @@ void TfrmMain::buildWindow() {
             connect(label, &QLabel::linkActivated, this, &TfrmMain::chooseRobot);
         }
     }
+    // The i-SOBOT lab has no window yet; the button stays hidden as it always is.
+    auto* isobotLab = new QPushButton("i-SOBOT Lab", central);
+    isobotLab->setObjectName("cmdISobotLab");
+    isobotLab->hide();
+    links->addWidget(isobotLab, row++, 0);
     lower->addLayout(links);
     tipsBox_ = new TInstructionsBox(central);
     tipsBox_->setObjectName("memoTips");
