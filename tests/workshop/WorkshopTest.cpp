@@ -491,6 +491,9 @@ private slots:
         QCOMPARE(shop_->playMode(), TfrmScriptShop::pmPlaying);
         QVERIFY(QTest::qWaitFor([&] { return shop_->highlightedBlockName() == "Burp_0"; }, 3000));
         shop_->stopPlayingTheScript();
+        // The stop command Stop sends is a live command: let it go out before the next run starts,
+        // or it would end that run.
+        QTest::qWait(500);
 
         // Without a script: a block waiting for the trigger is released.
         shop_->newScript();
