@@ -107,7 +107,11 @@ void TfrmMain::buildWindow() {
         links->addWidget(label, row++, 0, 1, 2);
     };
     auto addLink = [&](const ModuleLink& module) {
-        auto* label = new QLabel(QString("<a href=\"#\">%1</a>").arg(module.caption), central);
+        // A module whose window is not there yet reads grey, so it does not look clickable.
+        const QString text = module.available
+                                 ? QString("<a href=\"#\">%1</a>").arg(module.caption)
+                                 : QString("<span style=\"color:gray\"><u>%1</u></span>").arg(module.caption);
+        auto* label = new QLabel(text, central);
         label->setObjectName(QString("lnk") + QString(module.caption).remove(' '));
         label->setFixedSize(153, 20);
         label->setEnabled(module.available);
