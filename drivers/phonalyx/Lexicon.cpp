@@ -324,7 +324,12 @@ std::string TLexicon::mapEspeakPhonemes(const std::string& phonemes) const {
         }
         const auto found = espeakToModel_.find(name);
         if (found != espeakToModel_.end()) {
-            mapped.insert(mapped.end(), found->second.begin(), found->second.end());
+            for (const std::string& phone : found->second) {
+                // An r-coloured vowel then "r" ("O@_r") would give "AO R R": one phone too many.
+                if (mapped.empty() || mapped.back() != phone) {
+                    mapped.push_back(phone);
+                }
+            }
         } else {
             trace("espeak-ng phoneme without a mapping: " + name);
         }
