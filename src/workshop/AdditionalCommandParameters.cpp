@@ -4,7 +4,6 @@
 #include "Conversions.h"
 #include "DataLayout.h"
 #include "FileHelpers.h"
-#include "PassParameters.h"
 #include "TriggerLabels.h"
 
 #include <QComboBox>
@@ -16,10 +15,8 @@
 
 namespace quillon {
 
-TfrmAdditionalCommandParameters::TfrmAdditionalCommandParameters(const TDataLayout& layout,
-                                                                 const TPassParameters& passParameters,
-                                                                 QWidget* parent)
-    : QDialog(parent), layout_(layout), passParameters_(passParameters) {
+TfrmAdditionalCommandParameters::TfrmAdditionalCommandParameters(const TDataLayout& layout, QWidget* parent)
+    : QDialog(parent), layout_(layout) {
     setObjectName("frmAdditionalCommandParameters");
     setWindowTitle("Additional Command Parameters");
     auto* box = new QVBoxLayout(this);
@@ -92,8 +89,7 @@ void TfrmAdditionalCommandParameters::listTriggerScripts() {
     if (!directoryExists(folder)) {
         return;
     }
-    const TDynamicStringArray scripts =
-        FileListAsStrings(folder + passParameters_.userScriptsFolder() + "/*.rsm");
+    const TDynamicStringArray scripts = FileListAsStrings(layout_.userScriptsPath(robot) + "*.rsm");
     if (scripts.empty()) {
         return;
     }

@@ -13,7 +13,6 @@ namespace quillon {
 class TCommandBlock;
 class TCommandDetails;
 class TDataLayout;
-class TPassParameters;
 
 // "Additional Command Parameters": a block's wait time and, for a trigger command, the script the
 // triggered robot plays. The block itself is left alone; the workshop reads the values after OK.
@@ -21,8 +20,7 @@ class TfrmAdditionalCommandParameters : public QDialog {
     Q_OBJECT
 
 public:
-    TfrmAdditionalCommandParameters(const TDataLayout& layout, const TPassParameters& passParameters,
-                                    QWidget* parent = nullptr);
+    explicit TfrmAdditionalCommandParameters(const TDataLayout& layout, QWidget* parent = nullptr);
 
     void setCommandDetails(const TCommandDetails* details) { commandDetails_ = details; }
     void setCommandBlock(const TCommandBlock* block) { commandBlock_ = block; }
@@ -44,7 +42,6 @@ private:
     void listTriggerScripts();
 
     const TDataLayout& layout_;
-    const TPassParameters& passParameters_;
     const TCommandDetails* commandDetails_ = nullptr;
     const TCommandBlock* commandBlock_ = nullptr;
     std::string triggerScript_;

@@ -1,5 +1,6 @@
 #include "BitBtnExtended.h"
 
+#include "ImageExtended.h"
 #include "QuillonError.h"
 
 #include <QPainter>
@@ -20,15 +21,8 @@ TBitBtnExtended::TBitBtnExtended(QWidget* parent, const std::string& bitmapFile,
 }
 
 void TBitBtnExtended::printText(const std::string& text, int x, int size) {
-    QFont font("Arial");
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(size);
-    QPainter painter(&glyph_);
-    painter.setFont(font);
-    painter.setPen(QColor(0, 0, 255));
-    const int textHeight = painter.fontMetrics().height();
-    const int y = std::max(0, (height() - textHeight) / 2) + 6;
-    painter.drawText(QPoint(x, y + painter.fontMetrics().ascent()), QString::fromStdString("  " + text));
+    const int textHeight = QFontMetrics(pictureFont(size)).height();
+    printOnPicture(glyph_, text, x, std::max(0, (height() - textHeight) / 2) + 6, size);
     printedText_ = text;
     update();
 }

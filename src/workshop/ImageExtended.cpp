@@ -8,18 +8,19 @@
 
 namespace quillon {
 
-namespace {
-
-const QColor kTextColour(0, 0, 255);
-
-QFont blockFont(int size) {
+QFont pictureFont(int size) {
     QFont font("Arial");
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(size);
     return font;
 }
 
-} // namespace
+void printOnPicture(QImage& picture, const std::string& text, int x, int y, int size) {
+    QPainter painter(&picture);
+    painter.setFont(pictureFont(size));
+    painter.setPen(QColor(0, 0, 255));
+    painter.drawText(QPoint(x, y + painter.fontMetrics().ascent()), QString::fromStdString("  " + text));
+}
 
 TImageExtended::TImageExtended(QWidget* parent, const std::string& bitmapFile, const std::string& caption,
                                int left, int top, int width, int height)
@@ -42,19 +43,16 @@ void TImageExtended::printText(const std::string& text, int x, int y, int size) 
         const int widthLimit = static_cast<int>(0.9 * picture_.width());
         const int heightLimit = static_cast<int>(0.9 * picture_.height());
         size = 10;
-        while (x + QFontMetrics(blockFont(size)).horizontalAdvance(line) <= widthLimit && size < 200) {
+        while (x + QFontMetrics(pictureFont(size)).horizontalAdvance(line) <= widthLimit && size < 200) {
             ++size;
         }
         --size;
-        while (y + QFontMetrics(blockFont(size)).height() > heightLimit && size > 1) {
+        while (y + QFontMetrics(pictureFont(size)).height() > heightLimit && size > 1) {
             --size;
         }
         size = std::max(size, 1);
     }
-    QPainter painter(&picture_);
-    painter.setFont(blockFont(size));
-    painter.setPen(kTextColour);
-    painter.drawText(QPoint(x, y + painter.fontMetrics().ascent()), line);
+    printOnPicture(picture_, text, x, y, size);
     update();
 }
 

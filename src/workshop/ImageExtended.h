@@ -8,6 +8,11 @@
 
 namespace quillon {
 
+// The blue Arial of the text printed on block and button pictures.
+QFont pictureFont(int size);
+// Prints text with two blanks in front, its top-left corner at (x, y).
+void printOnPicture(QImage& picture, const std::string& text, int x, int y, int size);
+
 // The picture control of a script block: a picture with a title printed on it, a dragging mark and
 // a dashed highlight frame. It takes the size of its picture.
 class TImageExtended : public QWidget {

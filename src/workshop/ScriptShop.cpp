@@ -422,10 +422,7 @@ void TfrmScriptShop::prepareFormLayout() {
 }
 
 void TfrmScriptShop::closeEvent(QCloseEvent* event) {
-    if (isScriptModified() &&
-        QMessageBox::question(this, windowTitle(),
-                              "You have modified the current script.  Do you want to save it now?") ==
-            QMessageBox::Yes) {
+    if (userWantsToSaveModifiedScript()) {
         saveScriptWithDialog();
     }
     if (host_.isShuttingDown()) {
@@ -466,11 +463,6 @@ void TfrmScriptShop::setPlayStatus(const QString& text) {
     displayStatus(text, 0);
 }
 
-std::string TfrmScriptShop::scriptFolder() const {
-    return session_.layout().robotScriptsPath(session_.robotName()) +
-           session_.passParameters().userScriptsFolder();
-}
-
 // ---- The block canvas ----
 
 std::vector<TImageExtended*> TfrmScriptShop::blockControls() const {
@@ -493,10 +485,6 @@ TImageExtended* TfrmScriptShop::findCommandBlockControlByName(const std::string&
         }
     }
     return nullptr;
-}
-
-TImageExtended* TfrmScriptShop::controlOf(const std::string& identifier) const {
-    return findCommandBlockControlByName(identifier);
 }
 
 void TfrmScriptShop::syncCommandBlockToControl(TCommandBlock& block, const TImageExtended& control) {
@@ -537,7 +525,7 @@ void TfrmScriptShop::buildSpecialBlocks() {
     startBlockControl_->onMouseDown = [this](TImageExtended&, QMouseEvent&) {
         const TCommandBlock& start = scriptDocument().findByIDOrDie(
             TScriptDocument::kStartBlockID, "TfrmScriptShop.StartCommandBlockClicked");
-        if (TImageExtended* next = controlOf(start.southLink)) {
+        if (TImageExtended* next = findCommandBlockControlByName(start.southLink)) {
             highlightBlock(next);
         }
     };
@@ -586,13 +574,22 @@ TImageExtended* TfrmScriptShop::newCommandBlockControl(TCommandBlock& block, con
     return control;
 }
 
+void TfrmScriptShop::showStoredBlock(TCommandBlock& block, const char* context) {
+    newCommandBlockControl(block, block.commandName, block.blockID, block.left, block.top, block.width,
+                           block.height);
+    // The start block is made afresh, so its link to the first block is restored from this side.
+    if (block.northLink == TScriptDocument::kStartBlockID) {
+        scriptDocument().findByIDOrDie(TScriptDocument::kStartBlockID, context).southLink = block.blockID;
+    }
+}
+
 void TfrmScriptShop::doCommandButtonClicked(const std::string& commandName) {
     const TCanvasState before = captureCanvas();
     {
         TScriptDocumentLockGuard lock(session_.documentLock());
         TScriptDocument& document = scriptDocument();
         const std::string endID = document.endOfSouthernChain(TScriptDocument::kStartBlockID);
-        TImageExtended* endControl = controlOf(endID);
+        TImageExtended* endControl = findCommandBlockControlByName(endID);
         const std::string identifier = commandName + "_" + SStr(blockCounter_);
         TCommandBlock& block = document.newCommandBlock(identifier);
         block.modifiedWaitTime = session_.commandDatabase().getCommandByName(commandName).defaultWaitTime;
@@ -604,7 +601,7 @@ void TfrmScriptShop::doCommandButtonClicked(const std::string& commandName) {
 }
 
 void TfrmScriptShop::highlightBlock(TImageExtended* control) {
-    if (TImageExtended* previous = controlOf(highlightedBlockName_)) {
+    if (TImageExtended* previous = findCommandBlockControlByName(highlightedBlockName_)) {
         previous->focusOffMe();
     }
     highlightedBlockName_.clear();
@@ -720,7 +717,7 @@ bool TfrmScriptShop::deleteChain(const std::string& identifier, const TCanvasSta
             if (sameText(id, selectedBlockName_)) {
                 selectedBlockName_.clear();
             }
-            if (TImageExtended* control = controlOf(id)) {
+            if (TImageExtended* control = findCommandBlockControlByName(id)) {
                 freeControl(control);
             }
             scriptDocument().Delete(id);
@@ -776,7 +773,7 @@ void TfrmScriptShop::moveBlockAndAllAttachments(TCommandBlock* block, int x, boo
     }
     std::set<const TCommandBlock*> visited;
     int offset = 0;
-    TImageExtended* control = controlOf(block->blockID);
+    TImageExtended* control = findCommandBlockControlByName(block->blockID);
     while (block != nullptr && control != nullptr && visited.insert(block).second) {
         if (absolute) {
             control->move(x, y + offset);
@@ -789,7 +786,7 @@ void TfrmScriptShop::moveBlockAndAllAttachments(TCommandBlock* block, int x, boo
             break;
         }
         block = scriptDocument().findByIDOrNil(block->southLink);
-        control = block != nullptr ? controlOf(block->blockID) : nullptr;
+        control = block != nullptr ? findCommandBlockControlByName(block->blockID) : nullptr;
     }
     growWorkArea();
 }
@@ -807,7 +804,7 @@ void TfrmScriptShop::autoScroll() {
     if (host_.isShuttingDown() || selectedBlockName_.empty()) {
         return;
     }
-    TImageExtended* control = controlOf(selectedBlockName_);
+    TImageExtended* control = findCommandBlockControlByName(selectedBlockName_);
     if (control == nullptr) {
         throw EQuillonError(
             "(TfrmScriptShop.timAutoScrollTimer) The highlighted command block control has not "
@@ -873,7 +870,7 @@ bool TfrmScriptShop::eventFilter(QObject* watched, QEvent* event) {
 void TfrmScriptShop::editBlockParameters(TImageExtended& control) {
     TCommandBlock& block =
         scriptDocument().findByIDOrDie(control.objectName().toStdString(), "TfrmScriptShop.ControlMouseDown");
-    TfrmAdditionalCommandParameters dialog(session_.layout(), session_.passParameters(), this);
+    TfrmAdditionalCommandParameters dialog(session_.layout(), this);
     dialog.setCommandDetails(&session_.commandDatabase().getCommandByName(block.commandName));
     dialog.setCommandBlock(&block);
     dialog.setModifiedWaitTime(block.modifiedWaitTime);
@@ -915,14 +912,8 @@ void TfrmScriptShop::restoreCanvas(const TCanvasState& state) {
             TCommandBlock loaded;
             loaded.loadFromString(line);
             TCommandBlock& block = document.newCommandBlock(loaded.blockID);
-            const std::string id = block.blockID;
             block = loaded;
-            newCommandBlockControl(block, block.commandName, id, block.left, block.top, block.width,
-                                   block.height);
-            if (block.northLink == TScriptDocument::kStartBlockID) {
-                document.findByIDOrDie(TScriptDocument::kStartBlockID, "TfrmScriptShop.restoreCanvas")
-                    .southLink = id;
-            }
+            showStoredBlock(block, "TfrmScriptShop.restoreCanvas");
         }
     }
     blockCounter_ = state.blockCounter;
@@ -1024,7 +1015,8 @@ void TfrmScriptShop::triggerFromAnotherInstance(uint32_t wParam, uint32_t lParam
         return;
     }
     if (lParam == 1) {
-        changeScript(scriptFolder() + "/" + session_.passParameters().getTriggerScript(session_.robotName()));
+        changeScript(session_.layout().buildScriptFilespec(
+            session_.robotName(), session_.passParameters().getTriggerScript(session_.robotName())));
     } else {
         session_.playThread().moveToNextCommandBlock();
         resumeTheScript();
@@ -1041,11 +1033,15 @@ bool TfrmScriptShop::isScriptModified() const {
            txtVoiceCommand_->text().toStdString() != savedVoicePhrase_;
 }
 
+bool TfrmScriptShop::userWantsToSaveModifiedScript() {
+    return isScriptModified() &&
+           QMessageBox::question(this, windowTitle(),
+                                 "You have modified the current script.  Do you want to save it now?") ==
+               QMessageBox::Yes;
+}
+
 bool TfrmScriptShop::checkForModifiedScript() {
-    if (isScriptModified() &&
-        QMessageBox::question(this, windowTitle(),
-                              "You have modified the current script.  Do you want to save it now?") ==
-            QMessageBox::Yes) {
+    if (userWantsToSaveModifiedScript()) {
         saveScript();
         return true;
     }
@@ -1091,7 +1087,8 @@ QString runScriptDialog(QWidget* parent, const std::string& folder, QFileDialog:
 
 void TfrmScriptShop::loadScriptWithDialog() {
     checkForModifiedScript();
-    const QString choice = runScriptDialog(this, scriptFolder(), QFileDialog::AcceptOpen);
+    const QString choice = runScriptDialog(this, session_.layout().userScriptsPath(session_.robotName()),
+                                           QFileDialog::AcceptOpen);
     if (choice.isEmpty()) {
         return;
     }
@@ -1113,7 +1110,8 @@ void TfrmScriptShop::saveScript() {
 }
 
 bool TfrmScriptShop::saveScriptWithDialog() {
-    const QString choice = runScriptDialog(this, scriptFolder(), QFileDialog::AcceptSave);
+    const QString choice = runScriptDialog(this, session_.layout().userScriptsPath(session_.robotName()),
+                                           QFileDialog::AcceptSave);
     if (choice.isEmpty()) {
         return false;
     }
@@ -1146,12 +1144,7 @@ void TfrmScriptShop::LoadScript(const std::string& fileName) {
         if (block.isSpecial) {
             continue;
         }
-        newCommandBlockControl(block, block.commandName, block.blockID, block.left, block.top, block.width,
-                               block.height);
-        if (block.northLink == TScriptDocument::kStartBlockID) {
-            document.findByIDOrDie(TScriptDocument::kStartBlockID, "TfrmScriptShop.LoadScript").southLink =
-                block.blockID;
-        }
+        showStoredBlock(block, "TfrmScriptShop.LoadScript");
     }
     displayStatus(fromStd("File loaded: " + fileName), 1);
     updateScriptStatus(fileName);

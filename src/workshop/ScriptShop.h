@@ -134,16 +134,18 @@ private:
     void controlMouseMove(TImageExtended& control, QMouseEvent& event);
     void controlMouseUp(TImageExtended& control, QMouseEvent& event);
     void editBlockParameters(TImageExtended& control);
+    // Asks the modified-script question when the script is modified; true on Yes.
+    bool userWantsToSaveModifiedScript();
+    // A block read from a file or an undo step: its control, and the start block's link to it.
+    void showStoredBlock(TCommandBlock& block, const char* context);
     TImageExtended* findNorthDockingBlock(const TImageExtended& dragged) const;
     std::vector<TImageExtended*> blockControls() const;
-    TImageExtended* controlOf(const std::string& identifier) const;
     void freeControl(TImageExtended* control);
     void autoScroll();
     void growWorkArea();
     void setPlayStatus(const QString& text);
     void displayStatus(const QString& text, int panel);
     void pushCanvasChange(const QString& text, const TCanvasState& before);
-    std::string scriptFolder() const;
 
     TQuillonSession& session_;
     TWorkshopHost& host_;

@@ -69,6 +69,10 @@ std::string helpFolder() {
     return GetExePath() + HELP_FOLDER;
 }
 
+QUrl docsPage(const char* name) {
+    return QUrl::fromLocalFile(QString::fromStdString(GetExePath() + DOCS_FOLDER + name));
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(QStringList arguments, QWidget* parent)
@@ -92,8 +96,7 @@ void TfrmMain::buildWindow() {
     // A page that cannot be loaded (no network) gets our own short note instead of a browser error.
     connect(news_, &QWebEngineView::loadFinished, this, [this](bool ok) {
         if (!ok && !news_->url().isLocalFile()) {
-            news_->load(
-                QUrl::fromLocalFile(QString::fromStdString(GetExePath() + DOCS_FOLDER + "offline.html")));
+            news_->load(docsPage("offline.html"));
         }
     });
     newsLayout->addWidget(news_);
@@ -161,10 +164,7 @@ void TfrmMain::buildWindow() {
     }
 
     QMenu* help = menuBar()->addMenu("&Help");
-    help->addAction("&Documentation", this, [this] {
-        shellOpen(this,
-                  QUrl::fromLocalFile(QString::fromStdString(GetExePath() + DOCS_FOLDER + "helpdocs.html")));
-    });
+    help->addAction("&Documentation", this, [this] { shellOpen(this, docsPage("helpdocs.html")); });
     help->addAction("&About", this, [this] { about_->exec(); });
     help->addAction("Visit Our &Forum", this, [this] { visitForum(this); });
     help->addSeparator();
@@ -256,7 +256,7 @@ void TfrmMain::startUp() {
     session_->startPlayThread();
     session_->messenger().setStartedUp(true);
     timWhoIsHere_->start();
-    loadNewsPage(signature);
+    loadNewsPage(ini, signature);
     workshop_ = new TfrmScriptShop(*session_, *this, this);
     startedUp_ = true;
     trace("main", "Initialization completed.");
@@ -267,12 +267,11 @@ void TfrmMain::startUp() {
     showTips("main-form-instructions.rtf");
 }
 
-void TfrmMain::loadNewsPage(const std::string& signature) {
+void TfrmMain::loadNewsPage(const TIniFile& ini, const std::string& signature) {
     // The maker's news page is configuration; until a user sets one, our welcome page shows.
-    std::string base =
-        TIniFile(IniFileName("quillon")).readString(SECTION_MAIN_CONFIGURATION, KEY_NEWS_URL, "");
+    std::string base = ini.readString(SECTION_MAIN_CONFIGURATION, KEY_NEWS_URL, "");
     if (base.empty()) {
-        news_->load(QUrl::fromLocalFile(QString::fromStdString(GetExePath() + DOCS_FOLDER + "welcome.html")));
+        news_->load(docsPage("welcome.html"));
         return;
     }
     if (base.back() != '/') {

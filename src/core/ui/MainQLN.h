@@ -18,6 +18,7 @@ namespace quillon {
 
 class TCommandDetails;
 class TDBusInstanceBus;
+class TIniFile;
 class TfrmAbout;
 class TfrmScriptShop;
 class TfrmVideoHelp;
@@ -70,7 +71,7 @@ private:
     void runVelloc();
     void chooseRobot();
     void showTips(const std::string& document);
-    void loadNewsPage(const std::string& signature);
+    void loadNewsPage(const TIniFile& ini, const std::string& signature);
     void shutDown();
 
     QStringList arguments_;
