@@ -228,11 +228,6 @@ std::map<std::string, TPronunciations> TLexicon::pronounce(const std::set<std::s
     return result;
 }
 
-TPronunciations TLexicon::fromDictionary(const std::string& word) const {
-    auto entries = dictionaryEntries({word});
-    return entries.empty() ? TPronunciations{} : entries.begin()->second;
-}
-
 std::map<std::string, TPronunciations>
 TLexicon::dictionaryEntries(const std::set<std::string>& wanted) const {
     std::map<std::string, TPronunciations> result;
@@ -260,14 +255,6 @@ TLexicon::dictionaryEntries(const std::set<std::string>& wanted) const {
         }
     }
     return result;
-}
-
-std::string TLexicon::fromEspeak(const std::string& word) const {
-    if (espeakVoices_.empty()) {
-        return {};
-    }
-    const auto spoken = fromEspeak(std::set<std::string>{word}, espeakVoices_.front());
-    return spoken.empty() ? std::string() : spoken.begin()->second;
 }
 
 std::map<std::string, std::string> TLexicon::fromEspeak(const std::set<std::string>& words,

@@ -30,9 +30,6 @@ public:
     std::map<std::string, TPronunciations> pronounce(const std::set<std::string>& words,
                                                      std::string& notes) const;
 
-    // Each source on its own.
-    TPronunciations fromDictionary(const std::string& word) const;
-    std::string fromEspeak(const std::string& word) const;
     // Pronunciations of many words in one run of espeak-ng.
     std::map<std::string, std::string> fromEspeak(const std::set<std::string>& words,
                                                   const std::string& voice) const;

@@ -130,7 +130,6 @@ private:
     TSetContext_SyncCall setContext_{*this};
     TResetEngine_SyncCall resetEngine_{*this};
     TSet_N_SyncCall set_N_{*this};
-    TSet_S_SyncCall set_S_{*this};
 };
 
 } // namespace quillon

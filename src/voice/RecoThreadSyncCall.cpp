@@ -191,10 +191,4 @@ void TSet_N_SyncCall::doSyncCall(TSphinxLink& link) {
     link.set_N(number_, value_);
 }
 
-TSet_S_SyncCall::TSet_S_SyncCall(TRecoThread& thread) : TRecoThreadSyncCall(thread, "Set_S_ext", 5000) {}
-
-void TSet_S_SyncCall::doSyncCall(TSphinxLink& link) {
-    link.set_S(number_, text_);
-}
-
 } // namespace quillon

@@ -164,15 +164,4 @@ private:
     double value_ = 0;
 };
 
-// The engine's text setting; no part of the program asks for it, so it has no caller operation.
-class TSet_S_SyncCall : public TRecoThreadSyncCall {
-public:
-    explicit TSet_S_SyncCall(TRecoThread& thread);
-    void doSyncCall(TSphinxLink& link) override;
-
-private:
-    int number_ = 0;
-    std::string text_;
-};
-
 } // namespace quillon

@@ -1,5 +1,6 @@
 #include "SphinxLink.h"
 
+#include "FileHelpers.h"
 #include "QuillonError.h"
 #include "Trace.h"
 
@@ -12,13 +13,6 @@ namespace quillon {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string withTrailingSlash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/') {
-        folder += '/';
-    }
-    return folder;
-}
 
 template <class Function> void assignProc(void* library, const char* name, Function& function) {
     function = reinterpret_cast<Function>(dlsym(library, name));
@@ -54,7 +48,8 @@ bool TSphinxLink::loadDLL() {
         return true;
     }
     debugMessage("(SphinxLink) Calling Load Library.");
-    void* library = dlopen((withTrailingSlash(libraryFolder_) + kLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library =
+        dlopen((includeTrailingPathDelimiter(libraryFolder_) + kLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* reason = dlerror();
         trace("voice", std::string("(SphinxLink) ") + (reason != nullptr ? reason : "library not loaded"));

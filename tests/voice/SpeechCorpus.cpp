@@ -1,5 +1,6 @@
 #include "SpeechCorpus.h"
 
+#include "FileHelpers.h"
 #include "RobosapienCommands.h"
 
 #include <algorithm>
@@ -251,15 +252,11 @@ void TSpeechCorpus::addNoise(int count) {
 }
 
 void TSpeechCorpus::generate(const std::string& generator) {
+    const std::string list = implode(listLines_, "\n") + "\n";
     const std::string listFile = folder_ + "list-" + std::to_string(utterances_.size()) + "-" +
-                                 std::to_string(std::hash<std::string>{}(implode(listLines_, "\n"))) + ".txt";
-    std::system(("mkdir -p '" + folder_ + "'").c_str());
-    {
-        std::ofstream list(listFile, std::ios::trunc);
-        for (const std::string& line : listLines_) {
-            list << line << "\n";
-        }
-    }
+                                 std::to_string(std::hash<std::string>{}(list)) + ".txt";
+    forceDirectories(folder_);
+    StringToFile(list, listFile);
     const std::string command = "'" + generator + "' '" + listFile + "' '" + folder_ + "'";
     if (std::system(command.c_str()) != 0) {
         throw std::runtime_error("speech generator failed: " + command);

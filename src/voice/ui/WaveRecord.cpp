@@ -75,6 +75,8 @@ void TfrmWaveRecord::openWaveDevice(int sampleRate, int channels, const std::str
     }
     device_ = device;
     format_ = format;
+    // The queue brings what the device records down to the rate the recogniser asks for.
+    queue_->setSampleRate(sampleRate);
     const int blockAlign = channels * (bitsPerSample / 8);
     bytesPerBuffer_ = queue_->bufferSize() / blockAlign * blockAlign;
     source_ = std::make_unique<QAudioSource>(device_, format_);
