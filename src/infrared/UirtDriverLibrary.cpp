@@ -1,6 +1,7 @@
 #include "UirtDriverLibrary.h"
 
 #include "AppPaths.h"
+#include "DynamicLibrary.h"
 #include "FileHelpers.h"
 #include "Trace.h"
 
@@ -12,8 +13,7 @@ namespace {
 
 template <class Function>
 bool bind(void* library, const char* name, Function& function, std::string& reason) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    if (function == nullptr) {
+    if (!bindSymbol(library, name, function)) {
         reason =
             std::string("(TUIRT.initDevice) The USB-UIRT driver library has no function named ") + name + ".";
         return false;

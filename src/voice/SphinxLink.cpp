@@ -1,5 +1,6 @@
 #include "SphinxLink.h"
 
+#include "DynamicLibrary.h"
 #include "FileHelpers.h"
 #include "QuillonError.h"
 #include "Trace.h"
@@ -15,8 +16,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 template <class Function> void assignProc(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    if (function == nullptr) {
+    if (!bindSymbol(library, name, function)) {
         throw EQuillonError(
             std::string("(TSphinxLink.assignProc) DLL Library does not contain a function named: ") + name);
     }
@@ -206,25 +206,22 @@ bool TSphinxLink::processAudio(const TDynamicCharArray& bytes, int& aux, bool& t
     if (bytes.empty()) {
         return false;
     }
-    const TDynamicSmallIntArray samples = bytesToSamples(bytes);
-    int status = 0;
-    textBuffer_[0] = '\0';
-    if (processAudio_(samples.data(), sampleCount(samples.size()), &status, &aux, textBuffer_.data(),
-                      kServerTextSize) != 1) {
-        fail("processAudio[char array]");
-    }
-    tooLong = status == -1;
-    return status == 1 || status == -1;
+    return callProcessAudio(bytesToSamples(bytes), aux, tooLong, "processAudio[char array]");
 }
 
 bool TSphinxLink::processAudio(const TDynamicSmallIntArray& samples, int& aux, bool& tooLong) {
     validDLL();
     tooLong = false;
+    return callProcessAudio(samples, aux, tooLong, "processAudio[smallint array]");
+}
+
+bool TSphinxLink::callProcessAudio(const TDynamicSmallIntArray& samples, int& aux, bool& tooLong,
+                                   const char* method) {
     int status = 0;
     textBuffer_[0] = '\0';
     if (processAudio_(samples.data(), sampleCount(samples.size()), &status, &aux, textBuffer_.data(),
                       kServerTextSize) != 1) {
-        fail("processAudio[smallint array]");
+        fail(method);
     }
     tooLong = status == -1;
     return status == 1 || status == -1;

@@ -69,6 +69,8 @@ private:
     // The server's text after a call, and the error raised with it.
     std::string serverText() const;
     [[noreturn]] void fail(const std::string& method) const;
+    // One processAudio call of the server; method names the caller in the error.
+    bool callProcessAudio(const TDynamicSmallIntArray& samples, int& aux, bool& tooLong, const char* method);
 
     void* libraryHandle_ = nullptr;
     std::array<char, 20002> textBuffer_{};
