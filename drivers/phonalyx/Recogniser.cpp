@@ -304,12 +304,7 @@ void TRecogniser::setContext(const std::vector<TPhrase>& phrases, const TLexicon
         pronunciations[phoneWord(phone)] = {phone};
     }
     // Abandon any open utterance: its grammar is going.
-    if (decoding_) {
-        ps_end_utt(grammar_->get());
-        if (loop_) {
-            ps_end_utt(loop_->get());
-        }
-    }
+    endDecoding();
     open_ = false;
     decoding_ = false;
     phrases_ = phrases;
@@ -449,12 +444,7 @@ void TRecogniser::applyContext() {
 }
 
 void TRecogniser::beginUtterance(int silenceMs, int failsafeMs) {
-    if (decoding_) {
-        ps_end_utt(grammar_->get());
-        if (loop_) {
-            ps_end_utt(loop_->get());
-        }
-    }
+    endDecoding();
     endpointer_.begin(silenceMs, failsafeMs, settings_.maxUtteranceMs, settings_.minSpeechMs);
     open_ = true;
     decoding_ = false;
@@ -465,13 +455,18 @@ void TRecogniser::beginUtterance(int silenceMs, int failsafeMs) {
     report_ = {};
 }
 
-void TRecogniser::startDecoding() {
+void TRecogniser::endDecoding() {
     if (decoding_) {
         ps_end_utt(grammar_->get());
         if (loop_) {
             ps_end_utt(loop_->get());
         }
+        decoding_ = false;
     }
+}
+
+void TRecogniser::startDecoding() {
+    endDecoding();
     if (ps_start_utt(grammar_->get()) < 0 || (loop_ && ps_start_utt(loop_->get()) < 0)) {
         throw std::runtime_error("The recogniser could not start an utterance: " + takeDecoderError());
     }
@@ -531,13 +526,7 @@ int TRecogniser::processAudio(const int16_t* samples, int count) {
         if (state == TEndpointer::TState::Waiting) {
             if (endpointer_.falseStart()) {
                 // Too short for a command: start over, the last moments becoming the next pre-roll.
-                if (decoding_) {
-                    ps_end_utt(grammar_->get());
-                    if (loop_) {
-                        ps_end_utt(loop_->get());
-                    }
-                    decoding_ = false;
-                }
+                endDecoding();
                 preRoll_ = std::move(utteranceAudio_);
                 utteranceAudio_.clear();
                 fed = 0;
@@ -572,11 +561,7 @@ int TRecogniser::processAudio(const int16_t* samples, int count) {
 std::string TRecogniser::endUtterance() {
     std::string text;
     if (decoding_) {
-        ps_end_utt(grammar_->get());
-        if (loop_) {
-            ps_end_utt(loop_->get());
-        }
-        decoding_ = false;
+        endDecoding();
         if (status_ != -1) {
             text = decide();
         }

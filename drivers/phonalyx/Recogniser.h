@@ -79,6 +79,8 @@ public:
 private:
     void buildDecoders();
     void applyContext();
+    // Ends the utterance on both decoders when one is open.
+    void endDecoding();
     void startDecoding();
     void feed(const int16_t* samples, size_t count);
     std::string decide();
