@@ -49,6 +49,15 @@ void TInstanceMessenger::broadcastTriggerRobotCommand(const std::string& label,
     send(MSG_TRIGGER_ROBOT, wParam, lParam);
 }
 
+TInstanceMessenger::TTrigger TInstanceMessenger::decodeTrigger(uint32_t wParam, uint32_t lParam) {
+    return {wParam >> 16, static_cast<int32_t>(wParam & 0xFFFF), lParam == 1};
+}
+
+bool TInstanceMessenger::triggerIsForUs(const TTrigger& trigger) const {
+    return trigger.version == TRIGGER_MESSAGE_VERSION &&
+           robotIDAndNameMatch(robots_, trigger.robotID, ownRobotName_);
+}
+
 void TInstanceMessenger::broadcastStartPlayCommand() {
     send(MSG_START_PLAY, 0, 0);
 }

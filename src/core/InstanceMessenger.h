@@ -30,6 +30,17 @@ public:
 // How running instances start, stop and trigger each other's scripts and keep their census.
 class TInstanceMessenger {
 public:
+    // A received trigger, as broadcastTriggerRobotCommand encodes it.
+    struct TTrigger {
+        uint32_t version;
+        int32_t robotID;
+        // The target's parameter file names the script to play; otherwise a waiting block goes on.
+        bool withScript;
+    };
+    static TTrigger decodeTrigger(uint32_t wParam, uint32_t lParam);
+    // A trigger of our message version aimed at this instance's robot (or at every robot).
+    bool triggerIsForUs(const TTrigger& trigger) const;
+
     // bus may be null: the program then runs as a single instance.
     TInstanceMessenger(TInstanceBus* bus, const TRobotList& robots, const TPassParameters& passParameters,
                        std::string ownRobotName, int32_t processID);

@@ -5,6 +5,7 @@
 #include "QuillonError.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace quillon {
 
@@ -198,6 +199,14 @@ void TObjectContainer::updateKey(const std::string& oldKey) {
     }
     items_[static_cast<size_t>(index)].first = newKey;
     sortItems();
+}
+
+void TObjectContainer::swapContent(TObjectContainer& other) {
+    if (typeid(*this) != typeid(other)) {
+        throw EQuillonError("(TObjectContainer.swapContent) The containers hold different kinds of objects.");
+    }
+    items_.swap(other.items_);
+    fileName_.swap(other.fileName_);
 }
 
 } // namespace quillon

@@ -65,6 +65,9 @@ public:
     std::unique_ptr<TObjectContainer> Clone() const;
     // Re-keys an object whose key data changed; raises when the new key is already present.
     void updateKey(const std::string& oldKey);
+    // Exchanges the objects and file names of two containers of the same class: a content read
+    // aside takes the place of this one in one step.
+    void swapContent(TObjectContainer& other);
 
     const std::string& fileName() const { return fileName_; }
 

@@ -160,11 +160,15 @@ void TPlaySapienThread::DoExecute() {
     Clock::time_point waitUntil = Clock::now() + kIdlePeriod;
     bool wait = false;
     uint64_t seen = 0;
+    TAfterPass after;
     try {
-        const TScriptDocumentLockGuard document(documentLock_);
-        const std::lock_guard lock(lock_);
-        seen = orders_;
-        wait = !pass(waitUntil);
+        {
+            const TScriptDocumentLockGuard document(documentLock_);
+            const std::lock_guard lock(lock_);
+            seen = orders_;
+            wait = !pass(waitUntil, after);
+        }
+        runAfterPass(after);
     } catch (const std::exception& error) {
         reportWorkerException(error.what());
         const std::lock_guard lock(lock_);
@@ -178,11 +182,20 @@ void TPlaySapienThread::DoExecute() {
     }
 }
 
-bool TPlaySapienThread::pass(Clock::time_point& waitUntil) {
+void TPlaySapienThread::runAfterPass(const TAfterPass& after) {
+    if (after.clearTransmitter) {
+        transmit_.sendClearCommand();
+    }
+    if (after.trigger && messenger_ != nullptr) {
+        messenger_->broadcastTriggerRobotCommand(after.triggerLabel, after.triggerScript);
+    }
+}
+
+bool TPlaySapienThread::pass(Clock::time_point& waitUntil, TAfterPass& after) {
     if (immediateCommand_ == STOP_TRANSMITTING) {
         immediateCommand_.clear();
         continuousCommand_ = false;
-        transmit_.sendClearCommand();
+        after.clearTransmitter = true;
         return true;
     }
     if (halted_ && immediateCommand_.empty()) {
@@ -200,7 +213,7 @@ bool TPlaySapienThread::pass(Clock::time_point& waitUntil) {
         return true;
     }
     if (!currentBlockName_.empty()) {
-        return playBlock(waitUntil);
+        return playBlock(waitUntil, after);
     }
     if (snapshot != psStopped) {
         stopPlaying(); // the end of the chain, or a fresh engine with nothing to play
@@ -239,7 +252,7 @@ void TPlaySapienThread::serveLiveCommand(const std::string& name, bool continuou
     }
 }
 
-bool TPlaySapienThread::playBlock(Clock::time_point& waitUntil) {
+bool TPlaySapienThread::playBlock(Clock::time_point& waitUntil, TAfterPass& after) {
     if (currentBlockName_ == SCRIPT_RESET_OCCURRED) {
         currentBlockName_ = scriptDocument_->getFirstCommandBlockName();
         waitingOnBlock_ = false;
@@ -254,7 +267,7 @@ bool TPlaySapienThread::playBlock(Clock::time_point& waitUntil) {
         scriptDocument_->findByIDOrDie(currentBlockName_, "TPlaySapienThread.Execute");
     const TCommandDetails& command = commandDatabase_.getCommandByName(block.commandName);
     if (!waitingOnBlock_) {
-        startBlock(block, command);
+        startBlock(block, command, after);
         return true;
     }
     const Clock::time_point deadline = waitStart_ + std::chrono::milliseconds(currentWait_);
@@ -268,7 +281,8 @@ bool TPlaySapienThread::playBlock(Clock::time_point& waitUntil) {
     return true;
 }
 
-void TPlaySapienThread::startBlock(const TCommandBlock& block, const TCommandDetails& command) {
+void TPlaySapienThread::startBlock(const TCommandBlock& block, const TCommandDetails& command,
+                                   TAfterPass& after) {
     if (sameText(command.commandName, LABEL_IGNORE_ON)) {
         ignoring_ = true;
     } else if (sameText(command.commandName, LABEL_IGNORE_OFF)) {
@@ -280,9 +294,9 @@ void TPlaySapienThread::startBlock(const TCommandBlock& block, const TCommandDet
         waitingForTrigger_ = true;
         post(WM_PAUSE_PLAY);
     } else if (isTriggerRobotCommand(label)) {
-        if (messenger_ != nullptr) {
-            messenger_->broadcastTriggerRobotCommand(label, block.triggerScript);
-        }
+        after.trigger = true;
+        after.triggerLabel = label;
+        after.triggerScript = block.triggerScript;
     } else if (label == LABEL_AGAIN) {
         if (!lastCommandName_.empty()) {
             playCommand(lastCommandName_, lastWaitTime_, 0);

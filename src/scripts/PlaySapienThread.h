@@ -71,13 +71,24 @@ protected:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // What a pass leaves to be done once both locks are released: clearing the transmitter may wait
+    // for the driver for seconds, and a trigger writes a file and broadcasts.
+    struct TAfterPass {
+        bool clearTransmitter = false;
+        bool trigger = false;
+        std::string triggerLabel;
+        std::string triggerScript;
+    };
+
     // The steps below run with the document lock and lock_ held, in that order (the workshop takes
     // them in the same order when it replaces the script). A step that wants to wait returns false
     // and sets waitUntil; the wait itself happens with both released.
-    bool pass(Clock::time_point& waitUntil);
+    bool pass(Clock::time_point& waitUntil, TAfterPass& after);
     void serveLiveCommand(const std::string& name, bool continuous, int snapshot);
-    bool playBlock(Clock::time_point& waitUntil);
-    void startBlock(const TCommandBlock& block, const TCommandDetails& command);
+    bool playBlock(Clock::time_point& waitUntil, TAfterPass& after);
+    void startBlock(const TCommandBlock& block, const TCommandDetails& command, TAfterPass& after);
+    // With no lock held.
+    void runAfterPass(const TAfterPass& after);
     void stopPlaying();
     void moveToNext();
     void post(uint32_t message);

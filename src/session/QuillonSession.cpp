@@ -4,6 +4,7 @@
 #include "FileHelpers.h"
 #include "PlaySapienThread.h"
 #include "RobotList.h"
+#include "ScriptPlayControl.h"
 #include "SharedConstants.h"
 #include "Trace.h"
 
@@ -56,6 +57,7 @@ TQuillonSession::TQuillonSession(const TRobotList& robots, const std::string& ro
     step("Creating the play thread in a suspended state.");
     playThread_ = std::make_unique<TPlaySapienThread>(scriptDocument_, *commandDatabase_, *transmitObject_,
                                                       documentLock_, messenger_.get());
+    playControl_ = std::make_unique<TScriptPlayControl>(*this);
 }
 
 TQuillonSession::~TQuillonSession() {
@@ -82,6 +84,7 @@ void TQuillonSession::shutDown() {
         playThread_->stopAndJoin();
     }
     // The engine goes before what it uses; the transmitter's thread stops with the device.
+    playControl_.reset();
     playThread_.reset();
     messenger_.reset();
     transmitObject_.reset();

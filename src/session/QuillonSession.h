@@ -21,6 +21,7 @@
 namespace quillon {
 
 class TPlaySapienThread;
+class TScriptPlayControl;
 
 // The objects that live for a whole run with one robot, built in the start-up order and freed in
 // the shut-down order: the robot's prepared data, command database, transmitter, transmit object,
@@ -67,6 +68,8 @@ public:
     const TVideoHelpManager* videoHelpMap() const { return videoHelpMap_.get(); }
     const TVideoHelpManager* videoHelpList() const { return videoHelpList_.get(); }
     TPlaySapienThread& playThread() { return *playThread_; }
+    // Plays, stops and replaces the current script for every window and the headless player.
+    TScriptPlayControl& playControl() { return *playControl_; }
 
 private:
     const TRobotList& robots_;
@@ -86,6 +89,7 @@ private:
     TScriptDocumentLock documentLock_;
     std::unique_ptr<TInstanceMessenger> messenger_;
     std::unique_ptr<TPlaySapienThread> playThread_;
+    std::unique_ptr<TScriptPlayControl> playControl_;
     bool playThreadStarted_ = false;
     bool shutDownDone_ = false;
     std::mutex lastLiveMutex_; // guards lastLiveCommand_, written by whichever thread gives a command

@@ -1,9 +1,12 @@
 #include "FrameCommands.h"
 
+#include "AppPaths.h"
 #include "BitBtnExtended.h"
 #include "CommandDetails.h"
 #include "Conversions.h"
 #include "QuillonError.h"
+#include "RobosapienCommands.h"
+#include "SharedConstants.h"
 #include "TextHelpers.h"
 
 #include <QLabel>
@@ -135,6 +138,33 @@ void TFrameCommands::doControlClick(const TBitBtnExtended& button) {
     if (OnCommandClick && button.commandDetails != nullptr) {
         OnCommandClick(button.commandDetails->commandName);
     }
+}
+
+std::string groupToBitmapFilename(const TCommandGroupDetails& group) {
+    return GetExePath() + GRAPHICS_FOLDER + group.bitmapFileName;
+}
+
+TFrameCommands* buildCommandPickerFrame(const TRobosapienCommands& database,
+                                        const TCommandGroupDetails& group, QWidget* parent) {
+    const std::string headersText = implode(group.columnHeaders, ", ");
+    const TDynamicStringArray headers = Split(headersText, ',', true);
+    if (static_cast<int>(headers.size()) != group.numberOfColumns) {
+        throw EQuillonError("(TfrmScriptShop.buildCommandPickerForm) Invalid number of headers: " +
+                            SStr(static_cast<int>(headers.size())) + ".");
+    }
+    auto* frame = new TFrameCommands(parent);
+    frame->setNumColumns(group.numberOfColumns);
+    frame->setFormTitle(group.groupTitle);
+    for (size_t i = 0; i < headers.size(); ++i) {
+        frame->setColumnHeader(static_cast<int>(i), trim(headers[i]));
+    }
+    const std::string picture = groupToBitmapFilename(group);
+    for (const TCommandDetails* command : database.getCommandsInGroup(group.groupName)) {
+        frame->addCommand(*command, command->groupColumnNumber, picture, TFrameCommands::kButtonWidth,
+                          TFrameCommands::kButtonHeight);
+    }
+    frame->setPanelsColor(group.groupColor);
+    return frame;
 }
 
 } // namespace quillon

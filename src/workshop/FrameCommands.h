@@ -14,6 +14,8 @@ namespace quillon {
 
 class TBitBtnExtended;
 class TCommandDetails;
+class TCommandGroupDetails;
+class TRobosapienCommands;
 
 // One command group as a grid of command buttons in up to four columns; a click reports the
 // command's name.
@@ -22,6 +24,9 @@ class TFrameCommands : public QWidget {
 
 public:
     static constexpr int kMaxColumns = 4;
+    // The size of a command button, the size of a block on the work area.
+    static constexpr int kButtonWidth = 300;
+    static constexpr int kButtonHeight = 23;
 
     explicit TFrameCommands(QWidget* parent);
 
@@ -57,5 +62,12 @@ private:
 
 // A TColor (0x00BBGGRR) as a Qt colour.
 QColor toQColor(TColor colour);
+
+// Builds one command group's frame of buttons on a parent (a picker window or another window's tab).
+// Raises when the group's column headers do not match its column count.
+TFrameCommands* buildCommandPickerFrame(const TRobosapienCommands& database,
+                                        const TCommandGroupDetails& group, QWidget* parent);
+// The program folder's picture file of a group.
+std::string groupToBitmapFilename(const TCommandGroupDetails& group);
 
 } // namespace quillon

@@ -59,6 +59,18 @@ TEST_F(InstanceMessagesTest, TriggerBroadcastsFollowTheTargetAndScript) {
     EXPECT_EQ(world->bus.sent[0].lParam, 1u);
     EXPECT_EQ(world->bus.sent[1].lParam, 0u);
     EXPECT_EQ(world->passParameters.getTriggerScript("B"), "wave.rsm");
+    // What B decodes from them: our message version, aimed at B, with and without the script.
+    const auto withScript =
+        TInstanceMessenger::decodeTrigger(world->bus.sent[0].wParam, world->bus.sent[0].lParam);
+    EXPECT_EQ(withScript.version, TRIGGER_MESSAGE_VERSION);
+    EXPECT_EQ(withScript.robotID, 6);
+    EXPECT_TRUE(withScript.withScript);
+    EXPECT_FALSE(
+        TInstanceMessenger::decodeTrigger(world->bus.sent[1].wParam, world->bus.sent[1].lParam).withScript);
+    EXPECT_FALSE(world->messenger.triggerIsForUs(withScript)); // we are A
+    EXPECT_TRUE(world->messenger.triggerIsForUs(TInstanceMessenger::decodeTrigger((1u << 16) | 5u, 0)));
+    EXPECT_TRUE(world->messenger.triggerIsForUs(TInstanceMessenger::decodeTrigger((1u << 16) | 1u, 0)));
+    EXPECT_FALSE(world->messenger.triggerIsForUs(TInstanceMessenger::decodeTrigger((2u << 16) | 5u, 0)));
 
     // Every robot that has a script folder gets the name; C has none.
     world->messenger.broadcastTriggerRobotCommand("trigger_ROBOT_ID_ALL", "dance.rsm");

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 using namespace quillon;
@@ -207,6 +208,22 @@ TEST_F(PlaySapienThreadTest, StopTransmittingClearsEvenWhileHalted) {
     }
     EXPECT_EQ(device.clears(), 1);
     EXPECT_TRUE(engine->halted());
+}
+
+TEST_F(PlaySapienThreadTest, ASlowClearHoldsNoLockThatOthersNeed) {
+    startEngine();
+    device.holdClears(true);
+    engine->setPlayCommandNow(STOP_TRANSMITTING);
+    ASSERT_TRUE(device.waitForClearStarted(2s));
+    // While the driver is busy, the engine's state and the script document stay available.
+    auto state = std::async(std::launch::async, [&] { return engine->playState(); });
+    auto script = std::async(std::launch::async, [&] { const TScriptDocumentLockGuard guard(documentLock); });
+    EXPECT_EQ(state.wait_for(1s), std::future_status::ready);
+    EXPECT_EQ(script.wait_for(1s), std::future_status::ready);
+    device.holdClears(false);
+    state.wait();
+    script.wait();
+    EXPECT_TRUE(errorsSoFar().empty());
 }
 
 TEST_F(PlaySapienThreadTest, ScriptResetRestartsFromTheNewTopOrEndsCleanly) {

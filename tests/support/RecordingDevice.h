@@ -30,8 +30,23 @@ public:
     std::string primaryFilenameID() const override { return "recording"; }
     std::string deviceID() const override { return "recording"; }
     void Clear() override {
-        const std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        ++clearsStarted_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !holdClears_; });
         ++clears_;
+    }
+    // While held, Clear() waits, as a driver busy with a transmission does, until released.
+    void holdClears(bool hold) {
+        {
+            const std::lock_guard lock(mutex_);
+            holdClears_ = hold;
+        }
+        changed_.notify_all();
+    }
+    bool waitForClearStarted(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, timeout, [&] { return clearsStarted_ > clears_; });
     }
     bool waitUntilIdle(std::chrono::milliseconds) override { return true; }
 
@@ -61,6 +76,8 @@ private:
     std::condition_variable changed_;
     std::vector<Transmission> sent_;
     int clears_ = 0;
+    int clearsStarted_ = 0;
+    bool holdClears_ = false;
 };
 
 } // namespace quillon::testing

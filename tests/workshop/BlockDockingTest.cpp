@@ -1,4 +1,4 @@
-#include "ScriptShop.h"
+#include "BlockCanvas.h"
 
 #include <gtest/gtest.h>
 

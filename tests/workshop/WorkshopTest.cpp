@@ -1,5 +1,6 @@
 #include "AdditionalCommandParameters.h"
 #include "BitBtnExtended.h"
+#include "BlockCanvas.h"
 #include "CommandPicker.h"
 #include "EmulatedLegoTower.h"
 #include "ErrorOf.h"
@@ -87,7 +88,9 @@ private:
         QVERIFY(QTest::qWaitFor([&] { return shop_->startedUp(); }, 5000));
     }
 
-    TImageExtended* block(const std::string& id) const { return shop_->findCommandBlockControlByName(id); }
+    TImageExtended* block(const std::string& id) const {
+        return shop_->canvas()->findCommandBlockControlByName(id);
+    }
     TCommandBlock& document(const std::string& id) const {
         return shop_->scriptDocument().findByIDOrDie(id, "test");
     }
@@ -255,7 +258,8 @@ private slots:
         QVERIFY(calcNorthTipOverlap(dropAt, left->geometry()) > 0);
         drag(dropped, dropAt.topLeft());
         // Both candidates hold the same share of the tip; the earlier child on the work area wins.
-        const auto children = shop_->workArea()->findChildren<TImageExtended*>(Qt::FindDirectChildrenOnly);
+        const auto children =
+            shop_->canvas()->workArea()->findChildren<TImageExtended*>(Qt::FindDirectChildrenOnly);
         QVERIFY(children.indexOf(left) < children.indexOf(right));
         QCOMPARE(document("Turn_Left_2").northLink, std::string("Walk_Forward_0"));
     }
@@ -266,13 +270,13 @@ private slots:
         pick("Moves", "Turn_Right");
         TImageExtended* walk = block("Walk_Forward_0");
         drag(block("Turn_Right_1"), QPoint(300, 1500)); // makes the work area tall
-        QScrollBar* vertical = shop_->scrollBox()->verticalScrollBar();
+        QScrollBar* vertical = shop_->canvas()->verticalScrollBar();
         // The wheel scrolls it down.
         for (int i = 0; i < 10; ++i) {
-            QWheelEvent down(QPointF(50, 50), shop_->scrollBox()->viewport()->mapToGlobal(QPointF(50, 50)),
+            QWheelEvent down(QPointF(50, 50), shop_->canvas()->viewport()->mapToGlobal(QPointF(50, 50)),
                              QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                              false);
-            QApplication::sendEvent(shop_->scrollBox()->viewport(), &down);
+            QApplication::sendEvent(shop_->canvas()->viewport(), &down);
         }
         const int scrolled = vertical->value();
         QVERIFY(scrolled > 100);
@@ -319,7 +323,7 @@ private slots:
         answerNextModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
         drag(block("Walk_Forward_0"), trash + QPoint(0, 5));
         QVERIFY(block("Walk_Forward_0") == nullptr && block("Turn_Right_1") == nullptr);
-        QCOMPARE(shop_->selectedBlockName(), std::string());
+        QCOMPARE(shop_->canvas()->selectedBlockName(), std::string());
 
         // While playing the trash can is hidden and a chain dropped there just floats.
         pick("Sounds", "Burp");
@@ -410,7 +414,6 @@ private slots:
         answerNextModal<QFileDialog>([file](QFileDialog* dialog) { chooseFile(dialog, file); });
         shop_->loadScriptWithDialog();
         auto loaded = shop_->scriptDocument().Clone();
-        loaded->Delete(TCommandBlock::kSettingsID); // read from the file, never on the work area
         QVERIFY(loaded->Equals(saved.get()));
         QVERIFY(shop_->loopBox()->isChecked());
         QCOMPARE(shop_->voicePhraseBox()->text(), QString("dance"));
@@ -419,6 +422,67 @@ private slots:
 
         QCOMPARE(QString::fromStdString(errorOf([&] { shop_->LoadScript("/nowhere/none.rsm"); })),
                  QString("(TfrmScriptShop.LoadScript) there is no script file named: \r\n/nowhere/none.rsm"));
+    }
+
+    void aScriptThatFailsToLoadChangesNothingAndSaveKeepsEveryBlock() {
+        open();
+        pick("Moves", "Walk_Forward");
+        pick("Moves", "Turn_Right");
+        pick("Sounds", "Burp");
+        const std::string good = session_->layout().buildScriptFilespec("ROBOSAPIEN_V1", "good.rsm");
+        shop_->SaveScript(good);
+        const std::string saved = loadStringFromFile(good);
+        const std::string bad = session_->layout().buildScriptFilespec("ROBOSAPIEN_V1", "bad.rsm");
+        const std::string badText = "Walk_Forward_0, Walk_Forward, 25, 65, 300, 23, start, M_1, , , 100, \r\n"
+                                    "M_1, Moonwalk, 25, 88, 300, 23, Walk_Forward_0, , , , 100, \r\n";
+        StringToFile(badText, bad);
+
+        answerNextModal<QFileDialog>([bad](QFileDialog* dialog) { chooseFile(dialog, bad); });
+        const std::string message = errorOf([&] { shop_->loadScriptWithDialog(); });
+        QVERIFY2(StartsWith(message, "(TScriptFile.load) Line 2 of the script file " + bad + ":", true),
+                 message.c_str());
+        // The script on the work area, its file name and its state are those from before.
+        QCOMPARE(shop_->currentScriptFile(), good);
+        QCOMPARE(playingChain(), (std::vector<std::string>{"Walk_Forward_0", "Turn_Right_1", "Burp_2"}));
+        QVERIFY(block("Turn_Right_1") != nullptr && block("Burp_2") != nullptr);
+        QVERIFY(!shop_->isScriptModified());
+        // Save writes every block to the script's own file; the broken file is left alone.
+        shop_->saveScript();
+        QCOMPARE(loadStringFromFile(good), saved);
+        QCOMPARE(loadStringFromFile(bad), badText);
+    }
+
+    void undoWaitsUntilPlayingStopsAndKeepsTheLoopSetting() {
+        open();
+        const std::string file = session_->layout().buildScriptFilespec("ROBOSAPIEN_V1", "looped.rsm");
+        StringToFile("VRX_SCRIPT_SETTINGS, loop=true, -1, -1, -1, -1, , , , , -1, \r\n"
+                     "Burp_1, Burp, 25, 65, 300, 23, start, , , , 5000, \r\n",
+                     file);
+        shop_->LoadScript(file);
+        QVERIFY(shop_->loopBox()->isChecked());
+        QVERIFY(!shop_->isScriptModified());
+        // The counter goes past the identifiers the script already has.
+        pick("Sounds", "Burp");
+        QCOMPARE(playingChain(), (std::vector<std::string>{"Burp_1", "Burp_2"}));
+        QVERIFY(shop_->isScriptModified());
+
+        shop_->picker("Sounds")->hide();
+        shop_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(shop_.get()));
+        shop_->startPlayingTheScript(1);
+        QVERIFY(QTest::qWaitFor([&] { return shop_->canvas()->highlightedBlockName() == "Burp_1"; }, 3000));
+        // While the engine walks the script, undo leaves it alone.
+        QVERIFY(!shop_->undoAction()->isEnabled());
+        QTest::keyClick(shop_.get(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(block("Burp_2") != nullptr);
+        QCOMPARE(shop_->playMode(), TfrmScriptShop::pmPlaying);
+        shop_->stopPlayingTheScript();
+        QVERIFY(shop_->undoAction()->isEnabled());
+        // Undone back to the loaded script: unmodified, and still looping.
+        QTest::keyClick(shop_.get(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(block("Burp_2") == nullptr);
+        QVERIFY(shop_->loopBox()->isChecked());
+        QVERIFY(!shop_->isScriptModified());
     }
 
     void playingHighlightsEachBlockAndStopsTheRobot() {
@@ -432,7 +496,7 @@ private slots:
         std::vector<std::string> highlighted;
         QTimer watch;
         connect(&watch, &QTimer::timeout, &watch, [&] {
-            const std::string name = shop_->highlightedBlockName();
+            const std::string name = shop_->canvas()->highlightedBlockName();
             if (!name.empty() && (highlighted.empty() || highlighted.back() != name)) {
                 highlighted.push_back(name);
             }
@@ -459,7 +523,7 @@ private slots:
             pick("Sounds", "Burp");
             shop_->picker("Arms")->hide();
             shop_->picker("Sounds")->hide();
-            shop_->highlightBlock(block("Turn_Right_1"));
+            shop_->canvas()->highlightBlock(block("Turn_Right_1"));
             shop_->grab().save(qEnvironmentVariable("QUILLON_SCREENSHOTS") + "/workshop.png");
         }
 
@@ -489,7 +553,7 @@ private slots:
         session_->messenger().receive(MSG_TRIGGER_ROBOT, (1u << 16) | static_cast<uint32_t>(robotID), 1);
         QVERIFY(QTest::qWaitFor([&] { return block("Burp_0") != nullptr; }, 3000));
         QCOMPARE(shop_->playMode(), TfrmScriptShop::pmPlaying);
-        QVERIFY(QTest::qWaitFor([&] { return shop_->highlightedBlockName() == "Burp_0"; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return shop_->canvas()->highlightedBlockName() == "Burp_0"; }, 3000));
         shop_->stopPlayingTheScript();
         // The stop command Stop sends is a live command: let it go out before the next run starts,
         // or it would end that run.
@@ -500,18 +564,19 @@ private slots:
         pick("Special", "Wait_For_Trigger");
         pick("Sounds", "Burp");
         shop_->startPlayingTheScript(1);
-        QVERIFY(QTest::qWaitFor([&] { return shop_->highlightedBlockName() == "Wait_For_Trigger_0"; }, 3000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return shop_->canvas()->highlightedBlockName() == "Wait_For_Trigger_0"; }, 3000));
         QTest::qWait(300);
-        QCOMPARE(shop_->highlightedBlockName(), std::string("Wait_For_Trigger_0"));
+        QCOMPARE(shop_->canvas()->highlightedBlockName(), std::string("Wait_For_Trigger_0"));
         session_->messenger().receive(MSG_TRIGGER_ROBOT, (1u << 16) | static_cast<uint32_t>(robotID), 0);
-        QVERIFY(QTest::qWaitFor([&] { return shop_->highlightedBlockName() == "Burp_1"; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return shop_->canvas()->highlightedBlockName() == "Burp_1"; }, 3000));
         shop_->stopPlayingTheScript();
     }
 
     void undoAndRedoEveryEdit() {
         open();
         const auto state = [&] {
-            return shop_->captureCanvas();
+            return shop_->canvas()->captureCanvas();
         };
         const auto empty = state();
         pick("Moves", "Walk_Forward");
@@ -530,8 +595,7 @@ private slots:
         const auto deleted = state();
         QCOMPARE(shop_->undoStack()->count(), 5);
 
-        const std::vector<TfrmScriptShop::TCanvasState> history{empty, oneBlock, twoBlocks,
-                                                                moved, changed,  deleted};
+        const std::vector<TBlockCanvas::TState> history{empty, oneBlock, twoBlocks, moved, changed, deleted};
         // The keys go to the workshop window, as when the user works in it.
         shop_->picker("Moves")->hide();
         shop_->activateWindow();
@@ -555,7 +619,7 @@ private slots:
         QCOMPARE(playingChain(), (std::vector<std::string>{"Walk_Forward_0", "Turn_Right_1"}));
 
         // The Delete key deletes the selected block's chain like the trash can.
-        shop_->highlightBlock(block("Turn_Right_1"));
+        shop_->canvas()->highlightBlock(block("Turn_Right_1"));
         QTest::keyClick(shop_.get(), Qt::Key_Delete);
         QVERIFY(block("Turn_Right_1") == nullptr);
         QString question;

@@ -1,12 +1,9 @@
 #include "ScriptPlayer.h"
 
-#include "FileHelpers.h"
 #include "PlaySapienThread.h"
 #include "QuillonSession.h"
-#include "RobotList.h"
 #include "SharedConstants.h"
 #include "Trace.h"
-#include "TriggerLabels.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -38,6 +35,7 @@ TScriptPlayer::TScriptPlayer(TQuillonSession& session, std::ostream& out, std::o
     : session_(session), out_(out), err_(err), loopOverride_(loopOverride) {
     session_.playThread().setWorkshopWindow(this);
     session_.messenger().setWorkshop(this);
+    session_.playControl().addListener(this);
 
     if (interruptPipe[0] < 0 && ::pipe2(interruptPipe, O_CLOEXEC) == 0) {
         std::signal(SIGINT, onSigint);
@@ -53,6 +51,7 @@ TScriptPlayer::TScriptPlayer(TQuillonSession& session, std::ostream& out, std::o
 }
 
 TScriptPlayer::~TScriptPlayer() {
+    session_.playControl().removeListener(this);
     session_.playThread().setWorkshopWindow(nullptr);
     session_.messenger().setWorkshop(nullptr);
 }
@@ -61,17 +60,9 @@ void TScriptPlayer::loadScript(const std::string& nameOrPath) {
     const std::string fileName = nameOrPath.find('/') == std::string::npos
                                      ? session_.layout().buildScriptFilespec(session_.robotName(), nameOrPath)
                                      : nameOrPath;
-    if (!fileExists(fileName)) {
-        throw EQuillonError("(TfrmScriptShop.LoadScript) there is no script file named: \r\n" + fileName);
-    }
-    TScriptDocument& document = session_.scriptDocument();
-    document.LoadFromFile(fileName);
-    document.newCommandBlock(TScriptDocument::kStartBlockID).isSpecial = true;
-    loop_ = loopOverride_;
-    if (const TCommandBlock* settings = document.findByIDOrNil(TCommandBlock::kSettingsID)) {
-        loop_ = loop_ || sameText(settings->commandName, "loop=true");
-    }
-    out_ << "Script " << fileName << (loop_ ? " (looping)" : "") << "\n" << std::flush;
+    session_.playControl().loadScript(fileName);
+    out_ << "Script " << fileName << (session_.playControl().loop() ? " (looping)" : "") << "\n"
+         << std::flush;
 }
 
 int TScriptPlayer::run() {
@@ -79,112 +70,52 @@ int TScriptPlayer::run() {
     whoIsHereTimer_->start();
     whoIsHere();
     session_.startPlayThread();
+    session_.playControl().startPlayingTheScript();
     return QCoreApplication::exec() == 0 ? exitCode_ : 1;
 }
 
 void TScriptPlayer::post(uint32_t message, uint32_t wParam, uint32_t lParam) {
     QMetaObject::invokeMethod(
-        this, [this, message, wParam, lParam] { handle(message, wParam, lParam); }, Qt::QueuedConnection);
-}
-
-void TScriptPlayer::handle(uint32_t message, uint32_t wParam, uint32_t lParam) {
-    try {
-        switch (message) {
-        case WM_HIGHLIGHT_CURRENT_BLOCK:
-            printStartedBlocks();
-            break;
-        case WM_PLAY_HAS_ENDED:
-            printStartedBlocks();
-            if (!engineReady_) {
-                engineReady_ = true; // a fresh engine reports that it has nothing to play yet
-                playFromTop();
-            } else if (playing_) {
-                out_ << "Playing has ended.\n" << std::flush;
-                QCoreApplication::exit(0);
+        this,
+        [this, message, wParam, lParam] {
+            try {
+                session_.playControl().handleMessage(message, wParam, lParam);
+            } catch (const std::exception& error) {
+                err_ << "quillonctl: " << ReplaceString(error.what(), CRLF, "\n  ") << "\n" << std::flush;
             }
-            break;
-        case WM_PAUSE_PLAY:
-            printStartedBlocks();
-            out_ << "Waiting for a trigger from another instance.\n" << std::flush;
-            break;
-        case WM_RESUME_PLAY:
-            session_.playThread().setPausePlay(false);
-            break;
-        case WM_BROADCAST_START_PLAY:
-            playFromTop();
-            break;
-        case WM_BROADCAST_END_PLAY:
-            stopPlaying();
-            break;
-        case WM_BROADCAST_TRIGGER_ROBOT:
-            onTrigger(wParam, lParam);
-            break;
-        default:
-            break;
-        }
-    } catch (const std::exception& error) {
-        err_ << "quillonctl: " << ReplaceString(error.what(), CRLF, "\n  ") << "\n" << std::flush;
+        },
+        Qt::QueuedConnection);
+}
+
+void TScriptPlayer::playModeChanged(TPlayMode mode) {
+    if (mode == pmIdle) {
+        printStartedBlocks();
+        out_ << "Playing has ended.\n" << std::flush;
+        QCoreApplication::exit(0);
     }
 }
 
-void TScriptPlayer::playFromTop() {
-    TPlaySapienThread& engine = session_.playThread();
-    session_.clearLastLiveCommand();
-    engine.setScriptDocument(session_.scriptDocument());
-    {
-        const TScriptDocumentLockGuard lock(session_.documentLock());
-        engine.setCurrentBlockName(session_.scriptDocument().getFirstCommandBlockName());
-    }
-    engine.setLoopPlay(loop_);
-    playing_ = true;
-    engine.setHaltPlay(false);
+void TScriptPlayer::blockStarted(const std::string&) {
+    printStartedBlocks();
 }
 
-void TScriptPlayer::stopPlaying() {
-    if (!playing_) {
-        return;
-    }
-    session_.playThread().setHaltPlay(true);
-    if (!sameText(session_.lastLiveCommand(), LABEL_STOP)) {
-        if (const TCommandDetails* stop =
-                session_.commandDatabase().getCommandBySpecialUsageLabel(LABEL_STOP)) {
-            session_.setPlayCommandNow(stop->commandName);
-        }
-    }
-    playing_ = false;
+void TScriptPlayer::waitingForTrigger() {
+    printStartedBlocks();
+    out_ << "Waiting for a trigger from another instance.\n" << std::flush;
 }
 
-void TScriptPlayer::onTrigger(uint32_t wParam, uint32_t lParam) {
-    const uint32_t version = wParam >> 16;
-    const auto robotID = static_cast<int32_t>(wParam & 0xFFFF);
-    const TRobotList& robots = session_.layout().robotList();
-    if (version != TRIGGER_MESSAGE_VERSION || !robotIDAndNameMatch(robots, robotID, session_.robotName())) {
-        return;
+void TScriptPlayer::scriptReplaced(const std::string&) {
+    if (loopOverride_) {
+        session_.playControl().setLoop(true);
     }
-    if (lParam == 1) {
-        const std::string script = session_.passParameters().getTriggerScript(session_.robotName());
-        out_ << "Triggered: playing " << script << "\n" << std::flush;
-        changeScript(session_.layout().buildScriptFilespec(session_.robotName(), script));
-    } else {
+}
+
+void TScriptPlayer::triggered(const std::string& scriptName) {
+    if (scriptName.empty()) {
         out_ << "Triggered: going on.\n" << std::flush;
-        session_.playThread().moveToNextCommandBlock();
-        session_.playThread().setPausePlay(false);
+    } else {
+        out_ << "Triggered: playing " << scriptName << "\n" << std::flush;
     }
-}
-
-void TScriptPlayer::changeScript(const std::string& fileName) {
-    TPlaySapienThread& engine = session_.playThread();
-    engine.setPausePlay(true);
-    session_.clearLastLiveCommand();
-    {
-        const TScriptDocumentLockGuard lock(session_.documentLock());
-        loadScript(fileName);
-        engine.setScriptDocument(session_.scriptDocument());
-        engine.setCurrentBlockName(SCRIPT_RESET_OCCURRED);
-    }
-    engine.setLoopPlay(loop_);
-    playing_ = true;
-    engine.setPausePlay(false);
 }
 
 void TScriptPlayer::printStartedBlocks() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScriptPlayControl.h"
 #include "WindowMessages.h"
 
 #include <QObject>
@@ -14,9 +15,10 @@ namespace quillon {
 
 class TQuillonSession;
 
-// Plays a script without windows: takes the workshop's part towards the playback engine and other
-// instances (start, stop, triggers, census) and logs each block as it starts. Lives on the main thread.
-class TScriptPlayer : public QObject, public TMessageTarget {
+// Plays a script without windows through the session's play control, which also follows other
+// instances' start, stop and trigger broadcasts; takes part in the census and logs each block as it
+// starts. Lives on the main thread.
+class TScriptPlayer : public QObject, public TMessageTarget, private TPlayControlListener {
     Q_OBJECT
 
 public:
@@ -33,11 +35,11 @@ public:
     void post(uint32_t message, uint32_t wParam, uint32_t lParam) override;
 
 private:
-    void handle(uint32_t message, uint32_t wParam, uint32_t lParam);
-    void playFromTop();
-    void stopPlaying();
-    void onTrigger(uint32_t wParam, uint32_t lParam);
-    void changeScript(const std::string& fileName);
+    void playModeChanged(TPlayMode mode) override;
+    void blockStarted(const std::string& blockID) override;
+    void waitingForTrigger() override;
+    void scriptReplaced(const std::string& fileName) override;
+    void triggered(const std::string& scriptName) override;
     void printStartedBlocks();
     void interrupted();
     void whoIsHere();
@@ -46,9 +48,6 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     bool loopOverride_;
-    bool loop_ = false;
-    bool engineReady_ = false;
-    bool playing_ = false;
     int exitCode_ = 0;
     std::string census_;
     QTimer* whoIsHereTimer_ = nullptr;

@@ -1,0 +1,212 @@
+// The one play control on a real session: the engine, the document lock, the instance messenger and
+// an emulated LEGO tower that decodes what would reach the robot.
+
+#include "ScriptPlayControl.h"
+
+#include "EmulatedLegoTower.h"
+#include "ErrorOf.h"
+#include "InstanceMessenger.h"
+#include "PlaySapienThread.h"
+#include "QuillonSession.h"
+#include "RecordingBus.h"
+#include "RecordingMessageTarget.h"
+#include "RobotList.h"
+#include "TempTree.h"
+#include "TextHelpers.h"
+#include "WorkerExceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+using namespace quillon;
+using namespace quillon::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint32_t kWalk = 134;
+constexpr uint32_t kStop = 142;
+constexpr uint32_t kBurp = 194;
+
+// ROBOSAPIEN_V1 whose stop command is called "Halt": the play control must find it by its label.
+class ScriptPlayControlTest : public ::testing::Test, public TPlayControlListener {
+protected:
+    ScriptPlayControlTest() {
+        tree.copyFolders(QUILLON_BIN_DIR, {"codes", "graphics"});
+        for (const char* file : {"codes/ROBOSAPIEN_V1-codes.txt", "codes/ROBOSAPIEN_V1-lego-serial.txt",
+                                 "codes/ROBOSAPIEN_V1-uirt.txt"}) {
+            std::string text = tree.read(file);
+            text = ReplaceString(text, "ITEM: Stop, 500, Stop,", "ITEM: Halt, 500, Halt,");
+            text = ReplaceString(text, "\nStop=", "\nHalt=");
+            tree.write(file, text);
+        }
+        setWorkerExceptionHandler([this](const std::string& message) {
+            const std::lock_guard lock(errorMutex);
+            errors.push_back(message);
+        });
+        robots = std::make_unique<TRobotList>();
+        session = std::make_unique<TQuillonSession>(*robots, "ROBOSAPIEN_V1", TDynamicStringArray{"-NOUSB"},
+                                                    &bus, 4242);
+        session->playThread().setWorkshopWindow(&mailbox);
+        session->messenger().setWorkshop(&mailbox);
+        control().addListener(this);
+        session->startPlayThread();
+    }
+
+    ~ScriptPlayControlTest() override {
+        session.reset();
+        setWorkerExceptionHandler(nullptr);
+    }
+
+    TScriptPlayControl& control() { return session->playControl(); }
+
+    std::string script(const std::string& name, const std::string& text) {
+        const std::string path = "data/ROBOSAPIEN_V1/script_files/default/" + name;
+        tree.write(path, text);
+        return tree.path(path);
+    }
+
+    // Hands the messages posted so far to the play control, as the main thread's loop does, until
+    // done() holds.
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            const auto posted = mailbox.messages();
+            for (; handled < posted.size(); ++handled) {
+                control().handleMessage(posted[handled].message, posted[handled].wParam,
+                                        posted[handled].lParam);
+            }
+            if (done()) {
+                break;
+            }
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+
+    std::vector<uint32_t> codes() const {
+        std::vector<uint32_t> result;
+        for (const auto& frame : tower.frames()) {
+            result.push_back(frame.code);
+        }
+        return result;
+    }
+
+    void playModeChanged(TPlayMode mode) override { modes.push_back(mode); }
+    void blockStarted(const std::string& blockID) override { started.push_back(blockID); }
+    void waitingForTrigger() override { ++waits; }
+    void triggered(const std::string& scriptName) override { triggers.push_back(scriptName); }
+
+    TempTree tree;
+    EmulatedLegoTower tower{"/dev/ttyS2"};
+    std::unique_ptr<TRobotList> robots;
+    TRecordingBus bus;
+    TRecordingMessageTarget mailbox;
+    std::unique_ptr<TQuillonSession> session;
+    size_t handled = 0;
+    std::vector<TPlayMode> modes;
+    std::vector<std::string> started;
+    std::vector<std::string> triggers;
+    int waits = 0;
+    std::mutex errorMutex;
+    std::vector<std::string> errors;
+};
+
+} // namespace
+
+TEST_F(ScriptPlayControlTest, StopSendsTheCommandLabelledStopOnce) {
+    control().loadScript(script("walk.rsm", "W0, Walk_Forward, 25, 65, 300, 23, start, , , , 5000, \r\n"));
+    control().playAndBroadcast({});
+    ASSERT_TRUE(pumpUntil([&] { return started.size() == 1; }));
+    ASSERT_TRUE(tower.waitForFrames(1, 3s));
+    control().stopAndBroadcast();
+    EXPECT_EQ(control().playMode(), TScriptPlayControl::pmIdle);
+    EXPECT_EQ(session->lastLiveCommand(), "Halt");
+    ASSERT_TRUE(tower.waitForFrames(2, 3s));
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{kWalk, kStop}));
+    {
+        const std::lock_guard lock(bus.mutex);
+        ASSERT_EQ(bus.sent.size(), 2u);
+        EXPECT_EQ(bus.sent[0].name, MSG_START_PLAY);
+        EXPECT_EQ(bus.sent[1].name, MSG_END_PLAY);
+    }
+
+    // The user's own stop, in any letter case, is not sent a second time when playing stops.
+    control().startPlayingTheScript();
+    ASSERT_TRUE(tower.waitForFrames(3, 3s));
+    session->setPlayCommandNow("HALT");
+    ASSERT_TRUE(pumpUntil([&] { return control().playMode() == TScriptPlayControl::pmIdle; }));
+    ASSERT_TRUE(tower.waitForFrames(4, 3s));
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{kWalk, kStop, kWalk, kStop}));
+    std::lock_guard lock(errorMutex);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(ScriptPlayControlTest, AReleasedTriggerResumesPlaying) {
+    control().loadScript(script("hold.rsm", "H0, Wait_For_Trigger, 25, 65, 300, 23, start, H1, , , 100, \r\n"
+                                            "H1, Burp, 25, 88, 300, 23, H0, , , , 100, \r\n"));
+    control().startPlayingTheScript();
+    ASSERT_TRUE(pumpUntil([&] { return waits == 1; }));
+    EXPECT_EQ(control().playMode(), TScriptPlayControl::pmPaused);
+    EXPECT_EQ(started, (std::vector<std::string>{"H0"}));
+
+    // Another robot's trigger and another message version change nothing; ours releases the block.
+    const auto ours = static_cast<uint32_t>(session->messenger().ownRobotID());
+    session->messenger().receive(MSG_TRIGGER_ROBOT, (1u << 16) | (ours + 1), 0);
+    session->messenger().receive(MSG_TRIGGER_ROBOT, (2u << 16) | ours, 0);
+    session->messenger().receive(MSG_TRIGGER_ROBOT, (1u << 16) | ours, 0);
+    ASSERT_TRUE(pumpUntil([&] { return started.size() == 2; }));
+    EXPECT_EQ(triggers, (std::vector<std::string>{""}));
+    EXPECT_EQ(started, (std::vector<std::string>{"H0", "H1"}));
+    ASSERT_TRUE(pumpUntil([&] { return control().playMode() == TScriptPlayControl::pmIdle; }));
+    EXPECT_EQ(modes, (std::vector<TPlayMode>{TScriptPlayControl::pmPlaying, TScriptPlayControl::pmPaused,
+                                             TScriptPlayControl::pmPlaying, TScriptPlayControl::pmIdle}));
+    ASSERT_TRUE(tower.waitForFrames(2, 3s));
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{kBurp, kStop}));
+}
+
+TEST_F(ScriptPlayControlTest, AChangedScriptPlaysWithItsOwnLoopSetting) {
+    control().loadScript(script("once.rsm",
+                                "VRX_SCRIPT_SETTINGS, loop=false, -1, -1, -1, -1, , , , , -1, \r\n"
+                                "O0, Walk_Forward, 25, 65, 300, 23, start, , , , 5000, \r\n"));
+    control().startPlayingTheScript();
+    ASSERT_TRUE(pumpUntil([&] { return started.size() == 1; }));
+    const std::string looping =
+        script("loop.rsm", "VRX_SCRIPT_SETTINGS, loop = TRUE, -1, -1, -1, -1, , , , , -1, \r\n"
+                           "L0, Burp, 25, 65, 300, 23, start, , , , 50, \r\n");
+    control().changeScript(looping);
+    EXPECT_TRUE(control().loop());
+    // The new script starts from its top and goes round until stopped.
+    ASSERT_TRUE(pumpUntil([&] { return started.size() >= 4; }));
+    EXPECT_EQ(std::vector<std::string>(started.begin(), started.begin() + 4),
+              (std::vector<std::string>{"O0", "L0", "L0", "L0"}));
+    EXPECT_EQ(control().playMode(), TScriptPlayControl::pmPlaying);
+    control().stopPlayingTheScript();
+}
+
+TEST_F(ScriptPlayControlTest, AScriptThatFailsToLoadLeavesTheCurrentOnePlaying) {
+    control().loadScript(script("walk.rsm", "W0, Walk_Forward, 25, 65, 300, 23, start, W1, , , 300, \r\n"
+                                            "W1, Burp, 25, 88, 300, 23, W0, , , , 300, \r\n"));
+    control().setLoop(true);
+    control().startPlayingTheScript();
+    ASSERT_TRUE(pumpUntil([&] { return started.size() == 1; }));
+    const std::string broken = script("broken.rsm", "B0, Burp, 25, 65, 300, 23, start, B1, , , 100, \r\n"
+                                                    "B1, Moonwalk, 25, 88, 300, 23, B0, , , , 100, \r\n");
+    const std::string message = errorOf([&] { control().changeScript(broken); });
+    EXPECT_TRUE(StartsWith(message, "(TScriptFile.load) Line 2 of the script file " + broken + ":", true))
+        << message;
+    EXPECT_EQ(control().playMode(), TScriptPlayControl::pmPlaying);
+    EXPECT_TRUE(control().loop());
+    EXPECT_NE(session->scriptDocument().findByIDOrNil("W1"), nullptr);
+    EXPECT_EQ(session->scriptDocument().findByIDOrNil("B0"), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return started.size() >= 3; }));
+    EXPECT_EQ(std::vector<std::string>(started.begin(), started.begin() + 3),
+              (std::vector<std::string>{"W0", "W1", "W0"}));
+    control().stopPlayingTheScript();
+}
