@@ -89,6 +89,7 @@ TfrmScriptShop::~TfrmScriptShop() {
     playControl_.removeListener(this);
     // The children go after this window's members: nothing they say may reach it any more.
     canvas_->disconnect(this);
+    undoStack_->disconnect(this);
 }
 
 TScriptDocument& TfrmScriptShop::scriptDocument() const {
