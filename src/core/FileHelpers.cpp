@@ -1,6 +1,7 @@
 #include "FileHelpers.h"
 
 #include "QuillonError.h"
+#include "SharedConstants.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -248,6 +249,17 @@ std::string changeFileExt(const std::string& fileName, const std::string& ext) {
 
 std::string includeTrailingPathDelimiter(const std::string& path) {
     return (!path.empty() && path.back() == '/') ? path : path + "/";
+}
+
+bool isPlainFileName(std::string_view name) {
+    return !hasControlCharacters(name) && !name.empty() && name != "." &&
+           name.find_first_of("/\\") == std::string_view::npos && name.find("..") == std::string_view::npos;
+}
+
+bool isPlainScriptName(std::string_view name) {
+    const std::string extension = std::string(".") + SCRIPT_FILE_EXTENSION;
+    return isPlainFileName(name) && name.size() > extension.size() && trim(name) == name &&
+           sameText(name.substr(name.size() - extension.size()), extension);
 }
 
 } // namespace quillon

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillon {
@@ -56,5 +57,12 @@ std::string extractFileName(const std::string& fileName);
 // Replaces the extension of the name part (or adds one); ext includes its dot.
 std::string changeFileExt(const std::string& fileName, const std::string& ext);
 std::string includeTrailingPathDelimiter(const std::string& path);
+
+// A name that comes from a data file or another process and becomes one entry of a folder: not
+// empty, no folder separator ("/" or "\"), no "..", no control characters, so it cannot reach
+// outside the folder it is put in.
+bool isPlainFileName(std::string_view name);
+// A plain file name of a script: as above, without surrounding blanks, ending in ".rsm".
+bool isPlainScriptName(std::string_view name);
 
 } // namespace quillon

@@ -5,8 +5,6 @@
 #include "QuillonError.h"
 #include "SharedConstants.h"
 
-#include <algorithm>
-
 namespace quillon {
 
 TPassParameters::TPassParameters(const TDataLayout& layout) : layout_(layout) {}
@@ -17,15 +15,6 @@ const std::string& TPassParameters::userScriptsFolder() const {
 
 std::string TPassParameters::parameterFile(const std::string& robot) const {
     return layout_.buildScriptFilespec(robot, TRIGGER_SCRIPT_PARAMETER_FILENAME);
-}
-
-bool TPassParameters::isPlainScriptName(const std::string& name) {
-    const std::string extension = std::string(".") + SCRIPT_FILE_EXTENSION;
-    const bool printable =
-        std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
-    return printable && name.size() > extension.size() && name.find_first_of("/\\") == std::string::npos &&
-           name.find("..") == std::string::npos && trim(name) == name &&
-           sameText(name.substr(name.size() - extension.size()), extension);
 }
 
 void TPassParameters::setTriggerScript(const std::string& robot, const std::string& scriptName) const {

@@ -15,12 +15,9 @@ public:
     // Writes the name as the whole content of the robot's parameter file.
     void setTriggerScript(const std::string& robot, const std::string& scriptName) const;
     // The name in the robot's parameter file; it comes from another process, so anything but a
-    // plain ".rsm" file name is refused.
+    // plain ".rsm" file name (isPlainScriptName) is refused.
     std::string getTriggerScript(const std::string& robot) const;
     std::string parameterFile(const std::string& robot) const;
-
-    // A plain file name ending in ".rsm": no folder part, nothing that climbs out of the script folder.
-    static bool isPlainScriptName(const std::string& name);
 
     const std::string& userScriptsFolder() const;
 

@@ -18,8 +18,9 @@ void TRobotList::loadRobotList() {
     if (!fileExists(listFileName_)) {
         throw EFileError("(TRobotList.loadRobotList) Robot list file does not exist: " + listFileName_);
     }
-    for (const std::string& rawLine : readTextLines(listFileName_)) {
-        const std::string line = trim(rawLine);
+    const TDynamicStringArray lines = readTextLines(listFileName_);
+    for (size_t lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
+        const std::string line = trim(lines[lineIndex]);
         if (line.empty() || StartsWith(line, "//", false)) {
             continue;
         }
@@ -34,6 +35,13 @@ void TRobotList::loadRobotList() {
         TRobot robot;
         robot.robotID = strToInt(fields[0]);
         robot.robotName = fields[1];
+        // The name becomes the robot's data folder and part of its file names.
+        if (!isPlainFileName(robot.robotName)) {
+            throw EQuillonError(
+                "(TRobotList.loadRobotList) Invalid robot name, a name may not hold \"/\", \"\\\", \"..\" or "
+                "control characters: " +
+                upper + " (" + listFileName_ + ", line " + SStr(static_cast<int32_t>(lineIndex + 1)) + ")");
+        }
         robot.hasProgramWait = stringToBoolean(fields[2]);
         robot.secondFlag = stringToBoolean(fields[3]);
         robots_.push_back(robot);

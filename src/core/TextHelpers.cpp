@@ -264,4 +264,10 @@ std::string alphaOnly(std::string_view s) {
     return out;
 }
 
+bool hasControlCharacters(std::string_view s) {
+    return std::any_of(s.begin(), s.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) == 127;
+    });
+}
+
 } // namespace quillon

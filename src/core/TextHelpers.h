@@ -45,5 +45,7 @@ std::string ReplaceString(std::string_view s, std::string_view oldText, std::str
 std::string ReplaceCharWithString(std::string_view s, char c, std::string_view replacement);
 std::string removeContiguousSpaces(std::string_view s);
 std::string alphaOnly(std::string_view s);
+// True when a character below 32 or DEL occurs.
+bool hasControlCharacters(std::string_view s);
 
 } // namespace quillon

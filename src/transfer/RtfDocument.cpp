@@ -31,6 +31,16 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+bool isHighSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool isLowSurrogate(char32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
 char32_t fromCp1252(unsigned char c) {
     return (c >= 0x80 && c < 0xA0) ? kCp1252High[c - 0x80] : static_cast<char32_t>(c);
 }
@@ -59,14 +69,12 @@ public:
             const char c = rtf_[pos_];
             if (c == '{') {
                 ++pos_;
-                stack_.push_back(stack_.back());
+                openGroup();
                 continue;
             }
             if (c == '}') {
                 ++pos_;
-                if (stack_.size() > 1) {
-                    stack_.pop_back();
-                }
+                closeGroup();
                 continue;
             }
             if (c == '\\') {
@@ -79,6 +87,7 @@ public:
             }
             character(static_cast<unsigned char>(c));
         }
+        flushHighSurrogate();
         if (!paragraphs_.empty() || !current_.runs.empty()) {
             paragraphs_.push_back(current_);
         }
@@ -87,6 +96,38 @@ public:
 
 private:
     State& state() { return stack_.back(); }
+
+    void openGroup() {
+        flushHighSurrogate();
+        if (stack_.size() <= kMaxRtfGroupDepth) { // the first state belongs to no group
+            stack_.push_back(stack_.back());
+        } else {
+            ++excessDepth_;
+        }
+    }
+
+    void closeGroup() {
+        flushHighSurrogate();
+        if (excessDepth_ > 0) {
+            if (excessDepth_ == excessSkipDepth_) {
+                excessSkipDepth_ = 0;
+            }
+            --excessDepth_;
+        } else if (stack_.size() > 1) {
+            stack_.pop_back();
+        }
+    }
+
+    // A destination whose content is no text of the document.
+    void skipDestination() {
+        if (excessDepth_ == 0) {
+            state().destination = Destination::skip;
+        } else if (excessSkipDepth_ == 0) {
+            excessSkipDepth_ = excessDepth_;
+        }
+    }
+
+    bool skipping() const { return excessSkipDepth_ != 0 || stack_.back().destination != Destination::text; }
 
     void controlSymbol() {
         ++pos_; // the backslash
@@ -112,7 +153,7 @@ private:
             text(U'\u00A0');
             break;
         case '*':
-            state().destination = Destination::skip; // an optional destination we do not know
+            skipDestination(); // an optional destination we do not know
             break;
         case '\r':
         case '\n':
@@ -161,9 +202,21 @@ private:
     }
 
     void apply(const std::string& word, std::optional<long> parameter) {
+        if (word != "u") {
+            flushHighSurrogate();
+        }
         State& s = state();
         if (kSkippedDestinations.count(word) != 0) {
-            s.destination = Destination::skip;
+            skipDestination();
+            return;
+        }
+        if (excessDepth_ > 0) {
+            // Groups beyond the depth limit keep the format of the deepest group they sit in.
+            if (word == "colortbl") {
+                skipDestination();
+            } else {
+                applyText(word, parameter);
+            }
             return;
         }
         if (word == "colortbl") {
@@ -187,13 +240,10 @@ private:
             return;
         }
         const bool on = !parameter || *parameter != 0;
-        if (word == "par") {
-            paragraph();
-        } else if (word == "line") {
-            text(U'\u2028');
-        } else if (word == "tab") {
-            text(U'\t');
-        } else if (word == "b") {
+        if (applyText(word, parameter)) {
+            return;
+        }
+        if (word == "b") {
             s.format.bold = on;
         } else if (word == "i") {
             s.format.italic = on;
@@ -215,13 +265,52 @@ private:
             s.colorIndex = 0;
         } else if (word == "uc") {
             s.unicodeSkip = static_cast<int>(std::max(0L, parameter.value_or(1)));
-        } else if (word == "u" && parameter) {
-            long code = *parameter;
-            if (code < 0) {
-                code += 65536;
+        }
+    }
+
+    // The control words that stand for characters; false for any other word.
+    bool applyText(const std::string& word, std::optional<long> parameter) {
+        if (word == "par") {
+            paragraph();
+        } else if (word == "line") {
+            text(U'\u2028');
+        } else if (word == "tab") {
+            text(U'\t');
+        } else if (word == "u") {
+            if (parameter) {
+                unicode(*parameter);
+                skipFallback(state().unicodeSkip);
             }
-            text(static_cast<char32_t>(code));
-            skipFallback(s.unicodeSkip);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // \uN takes a signed 16-bit N, negative for the upper half; characters beyond it come as a
+    // pair of surrogates. Anything that is no character becomes U+FFFD.
+    void unicode(long n) {
+        const bool inRange = n >= -32768 && n <= 0x10FFFF;
+        const char32_t c = !inRange ? kReplacementCharacter : static_cast<char32_t>(n < 0 ? n + 65536 : n);
+        if (isLowSurrogate(c) && pendingHighSurrogate_ != 0) {
+            const char32_t high = pendingHighSurrogate_;
+            pendingHighSurrogate_ = 0;
+            emit(0x10000 + ((high - 0xD800) << 10) + (c - 0xDC00));
+            return;
+        }
+        flushHighSurrogate();
+        if (isHighSurrogate(c)) {
+            pendingHighSurrogate_ = c;
+        } else {
+            emit(isLowSurrogate(c) ? kReplacementCharacter : c);
+        }
+    }
+
+    // A high surrogate that no low one follows stands alone.
+    void flushHighSurrogate() {
+        if (pendingHighSurrogate_ != 0) {
+            pendingHighSurrogate_ = 0;
+            emit(kReplacementCharacter);
         }
     }
 
@@ -250,10 +339,15 @@ private:
     }
 
     void text(char32_t c) {
-        const State& s = state();
-        if (s.destination != Destination::text) {
+        flushHighSurrogate();
+        emit(c);
+    }
+
+    void emit(char32_t c) {
+        if (skipping()) {
             return;
         }
+        const State& s = state();
         if (current_.runs.empty() || !sameFormat(current_.runs.back(), s.format)) {
             TRtfRun run = s.format;
             run.text.clear();
@@ -268,7 +362,8 @@ private:
     }
 
     void paragraph() {
-        if (state().destination != Destination::text) {
+        flushHighSurrogate();
+        if (skipping()) {
             return;
         }
         paragraphs_.push_back(std::move(current_));
@@ -277,7 +372,10 @@ private:
 
     const std::string& rtf_;
     size_t pos_ = 0;
-    std::vector<State> stack_;
+    std::vector<State> stack_;   // the document, then one state per open group up to the limit
+    size_t excessDepth_ = 0;     // open groups beyond the depth limit
+    size_t excessSkipDepth_ = 0; // the excess level whose group is a skipped destination, or 0
+    char32_t pendingHighSurrogate_ = 0;
     std::vector<uint32_t> colors_;
     uint32_t pendingColor_ = 0;
     std::vector<TRtfParagraph> paragraphs_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,9 +23,15 @@ struct TRtfParagraph {
     std::vector<TRtfRun> runs;
 };
 
+// Our help documents nest groups three deep; documents from word processors stay far below this.
+inline constexpr size_t kMaxRtfGroupDepth = 128;
+
 // Reads the rich-text subset our help documents use: paragraphs, bold, italic, underline, the
-// colour table, font sizes, \'hh (Windows-1252) and \uN characters. Anything else is skipped, and
-// broken input (stray or missing braces, truncated control words) never fails.
+// colour table, font sizes, \'hh (Windows-1252) and \uN characters (surrogate pairs combined; a lone
+// surrogate or a number that is no character gives U+FFFD). Anything else is skipped, and broken input
+// (stray or missing braces, truncated control words) never fails. Groups nested deeper than
+// kMaxRtfGroupDepth keep their text but take the format of the group they sit in, so any nesting
+// costs bounded memory.
 std::vector<TRtfParagraph> parseRtf(const std::string& rtf);
 
 // The paragraphs' text, one line each (for tests and logs).

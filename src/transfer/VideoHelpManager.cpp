@@ -6,6 +6,7 @@
 #include "SharedConstants.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace quillon {
 
@@ -60,23 +61,99 @@ namespace {
 
 const char* const kPlaceHolder = "%%VIDEO_FILE_NAME%%";
 
-bool isExistingVideoFile(const std::string& location) {
-    std::string file = location.substr(0, location.find_first_of("#?"));
-    if (file.empty()) {
-        return false;
+// The scheme of an address ("http" of "http://..."), or empty for a file path. A colon after a
+// folder separator belongs to a file name.
+std::string schemeOf(const std::string& location) {
+    const size_t colon = location.find(':');
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(location[0]))) {
+        return {};
     }
-    if (file.front() != '/') {
+    const bool schemeCharacters = std::all_of(location.begin(), location.begin() + colon, [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
+    return schemeCharacters ? lowerCase(location.substr(0, colon)) : std::string();
+}
+
+int hexValue(char c) {
+    return std::isdigit(static_cast<unsigned char>(c))
+               ? c - '0'
+               : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+}
+
+// The path of a "file:" address: "file:///path" or "file://localhost/path", %XX escapes decoded;
+// empty for a file on another host or a relative one.
+std::string fileAddressPath(const std::string& address) {
+    std::string rest = address.substr(std::string("file:").size());
+    if (StartsWith(rest, "//localhost/", false)) {
+        rest = rest.substr(std::string("//localhost").size());
+    } else if (StartsWith(rest, "///", true)) {
+        rest = rest.substr(2);
+    } else if (!StartsWith(rest, "/", true) || StartsWith(rest, "//", true)) {
+        return {};
+    }
+    std::string path;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+            path += static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2]));
+            i += 2;
+        } else {
+            path += rest[i];
+        }
+    }
+    return path;
+}
+
+// A "#section" or "?query" after a file name is not part of the file.
+bool isExistingVideoFile(const std::string& location, const std::string& scheme) {
+    std::string file = location.substr(0, location.find_first_of("#?"));
+    if (scheme == "file") {
+        file = fileAddressPath(file);
+    } else if (!file.empty() && file.front() != '/') {
         file = GetExePath() + file;
     }
-    return fileExists(file);
+    return !file.empty() && fileExists(file);
+}
+
+// The location goes into attributes of the host page.
+std::string escapeHtml(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '\'':
+            escaped += "&#39;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
 }
 
 } // namespace
 
 std::string prepareVideoHostPage(const std::string& location, bool autoplay) {
-    const bool webAddress =
-        isStringInString("http://", location, false) || isStringInString("https://", location, false);
-    if (!webAddress && !isExistingVideoFile(location)) {
+    // The page hands the location to the browser, which would run a "javascript:" address.
+    const std::string scheme = schemeOf(location);
+    if (hasControlCharacters(location) ||
+        !(scheme.empty() || scheme == "http" || scheme == "https" || scheme == "file")) {
+        throw EQuillonError("(VIDEOHELPMANAGER::loadVideoFile) Refused the video location \"" + location +
+                            "\": only http, https and file locations can be shown.");
+    }
+    const bool webAddress = scheme == "http" || scheme == "https";
+    if (!webAddress && !isExistingVideoFile(location, scheme)) {
         throw EQuillonError("(VIDEOHELPMANAGER::loadVideoFile) Unable to find the video file: " + location);
     }
     const std::string folder = GetExePath() + VIDEO_FOLDER;
@@ -93,8 +170,9 @@ std::string prepareVideoHostPage(const std::string& location, bool autoplay) {
             std::string(kPlaceHolder));
     }
     const std::string readyPage = folder + VIDEO_HELP_READY_PAGE;
-    StringToFile(ReplaceString(page, kPlaceHolder, autoplay ? location + "&autoplay=1" : location),
-                 readyPage);
+    StringToFile(
+        ReplaceString(page, kPlaceHolder, escapeHtml(autoplay ? location + "&autoplay=1" : location)),
+        readyPage);
     return readyPage;
 }
 

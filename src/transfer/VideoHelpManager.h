@@ -31,10 +31,11 @@ private:
     std::vector<TVideoHelpObject> entries_; // sorted by topic, letter case ignored
 };
 
-// Fills the video host page for a location and returns the path of the filled page; raises when the
-// location is neither a web address nor an existing file, or when the template is missing or lacks
-// its place-holder. A relative file location starts at the program folder; a "#section" or "?query"
-// after a file name is not part of the file.
+// Fills the video host page for a location (escaped for HTML) and returns the path of the filled page;
+// raises when the location is an address of another scheme than http, https or file, when it is
+// neither a web address nor an existing file, or when the template is missing or lacks its
+// place-holder. A relative file location starts at the program folder; a "#section" or "?query" after
+// a file name is not part of the file.
 std::string prepareVideoHostPage(const std::string& location, bool autoplay);
 
 } // namespace quillon

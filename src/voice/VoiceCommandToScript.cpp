@@ -1,5 +1,6 @@
 #include "VoiceCommandToScript.h"
 
+#include "FileHelpers.h"
 #include "QuillonError.h"
 
 namespace quillon {
@@ -18,6 +19,14 @@ std::string unquoted(const std::string& field) {
     return field;
 }
 
+// The file name is joined to the robot's script folder when its phrase is heard, so it must stay in it.
+void checkScriptFileName(const std::string& name, const char* operation) {
+    if (!isPlainScriptName(name)) {
+        throw EQuillonError("(" + std::string(operation) + ") Refused the script file name \"" + name +
+                            "\": only a script file name such as dance.rsm is accepted.");
+    }
+}
+
 } // namespace
 
 std::string TVoiceCommandToScriptObject::saveToString() const {
@@ -32,6 +41,7 @@ void TVoiceCommandToScriptObject::loadFromString(const std::string& s) {
     voiceCommand = unquoted(fields[0]);
     filteredVoiceCommand = unquoted(fields[1]);
     scriptFileName = unquoted(fields[2]);
+    checkScriptFileName(scriptFileName, "TVoiceCommandToScriptObject.fromString");
 }
 
 bool TVoiceCommandToScriptObject::Equals(const TObjectContained& other) const {
@@ -80,6 +90,7 @@ TVoiceCommandToScript::doFindByScriptFilename(const std::string& scriptFileName)
 }
 
 void TVoiceCommandToScript::newMapping(const std::string& voiceCommand, const std::string& scriptFileName) {
+    checkScriptFileName(scriptFileName, "TVoiceCommandToScript.newMapping");
     std::string oldPhrase;
     if (TVoiceCommandToScriptObject* old = doFindByScriptFilename(scriptFileName)) {
         oldPhrase = old->filteredVoiceCommand;

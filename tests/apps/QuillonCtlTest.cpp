@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "CtlRun.h"
 #include "TempTree.h"
 
@@ -5,13 +6,18 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <sys/wait.h>
 
 using namespace quillon;
 using namespace quillon::testing;
+using namespace std::chrono_literals;
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -139,4 +145,31 @@ TEST(QuillonCtlTest, CheckNamesTheFileAndLineOfABadLine) {
               std::string::npos)
         << tables.out;
     EXPECT_NE(tables.out.find("command Turn has no entry in the lego-serial code table"), std::string::npos);
+}
+
+TEST(QuillonCtlTest, AFailureOutsideTheToolsOwnErrorsExitsWithOneAndSaysWhat) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's run-time cannot start in the small address space this test gives the tool";
+#endif
+    TempTree tree;
+    fs::copy_file(QUILLONCTL_PATH, tree.path("quillonctl"));
+    // 128 MiB of address space: enough for the tool and a usual robot list, too little for a list
+    // line of four million fields, so the memory error escapes the tool's own error handling.
+    const auto listRobots = [&] {
+        return std::make_unique<ChildProcess>(std::vector<std::string>{
+            "/bin/sh", "-c", "ulimit -v 131072 && exec \"$0\" robots", tree.path("quillonctl")});
+    };
+    tree.write("codes/ROBOT-LIST.TXT", "1,ROBOT_ID_ALL,false,false\n9,TOY,false,false\n");
+    auto usual = listRobots();
+    EXPECT_NE(usual->waitForLine(std::regex("^TOY +9$"), 30s), "");
+    EXPECT_EQ(usual->wait(30s), 0);
+
+    std::string huge = "1,ROBOT_ID_ALL,false,false\n9,";
+    for (int i = 0; i < 4'000'000; ++i) {
+        huge += "X,";
+    }
+    tree.write("codes/ROBOT-LIST.TXT", huge + "\n");
+    auto failing = listRobots();
+    EXPECT_NE(failing->waitForLine(std::regex("^quillonctl: out of memory$"), 30s), "");
+    EXPECT_EQ(failing->wait(30s), 1);
 }

@@ -94,3 +94,18 @@ TEST(RobotListTest, BadFilesRaiseWithTheLineOrPath) {
                                 empty.path("codes/ROBOT-LIST.TXT"));
     }
 }
+
+TEST(RobotListTest, NamesThatWouldLeaveTheDataFolderAreRefusedWithFileAndLine) {
+    TempTree tree;
+    const std::string prefix = "(TRobotList.loadRobotList) Invalid robot name, a name may not hold \"/\", "
+                               "\"\\\", \"..\" or control characters: ";
+    for (const std::string name :
+         {"../robosapien_v1", "a/b", "a\\b", "..", ".", "a..b", "a\tb", "a\x01z", "a\x7f"}) {
+        const std::string line = "7," + upperCase(name) + ",FALSE,FALSE";
+        EXPECT_EQ(errorOf(tree, "1,ROBOT_ID_ALL,false,false\n// robots\n7," + name + ",false,false\n"),
+                  prefix + line + " (" + tree.path("codes/ROBOT-LIST.TXT") + ", line 3)")
+            << name;
+    }
+    EXPECT_EQ(loadList(tree, "7,Robo.Sapien-V2 (2004),false,false\n").robotIDToName(7),
+              "ROBO.SAPIEN-V2 (2004)");
+}

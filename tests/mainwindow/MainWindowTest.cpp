@@ -180,7 +180,8 @@ private slots:
         loadVideoFile(browser, location, true, true);
         QCOMPARE(browser.url().fileName(), QString("videohelp-ready.html"));
         QCOMPARE(browser.title(), QString("Quillon - Video Help"));
-        QVERIFY(tree_->read("video/videohelp-ready.html").find("src=\"" + location + "&autoplay=1\"") !=
+        const std::string inPage = ReplaceString(location, "&", "&amp;") + "&amp;autoplay=1";
+        QVERIFY(tree_->read("video/videohelp-ready.html").find("src=\"" + inPage + "\"") !=
                 std::string::npos);
         // A location that is neither an address nor a file is refused before anything loads.
         QCOMPARE(

@@ -60,6 +60,54 @@ TEST(RtfDocumentTest, BrokenOrForeignInputNeverFails) {
               " shown  word\n");
 }
 
+TEST(RtfDocumentTest, UnicodeCharactersAreSixteenBitAndPairedOrReplaced) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> cases[] = {
+        {"\\u8226?", "\xE2\x80\xA2"},
+        {"\\u-3913?", "\xEF\x82\xB7"}, // negative: N + 65536, U+F0B7
+        {"\\u61623?", "\xEF\x82\xB7"}, // the same character written unsigned
+        {"\\u55357?\\u56832?", "\xF0\x9F\x98\x80"},
+        {"\\u-10179?\\u-8704?", "\xF0\x9F\x98\x80"},
+        {"\\uc0\\u55357\\u56832 x", "\xF0\x9F\x98\x80x"},
+        {"\\u55357?x", replacement + "x"},
+        {"\\u56832?x", replacement + "x"},
+        {"\\u55357?\\u65?", replacement + "A"},
+        {"\\u55357?\\u55357?\\u56832?", replacement + "\xF0\x9F\x98\x80"},
+        {"{\\u55357?}\\u56832?", replacement + replacement},
+        {"\\u55357?\\b\\u56832?", replacement + replacement},
+        {"\\u55357?", replacement},
+        {"\\u70000?", "\xF0\x91\x85\xB0"},
+        {"\\u1114112?", replacement},
+        {"\\u-32769?", replacement},
+        {"\\u9999999999?", replacement},
+    };
+    for (const auto& [rtf, text] : cases) {
+        EXPECT_EQ(plainText(parseRtf("{\\rtf1 " + rtf + "}")), text + "\n") << rtf;
+    }
+}
+
+TEST(RtfDocumentTest, GroupsBeyondTheDepthLimitKeepTheirTextInTheEnclosingFormat) {
+    const std::string opened(kMaxRtfGroupDepth - 1, '{');
+    const std::string closed(kMaxRtfGroupDepth - 1, '}');
+    const auto paragraphs = parseRtf(
+        "{\\rtf1 " + opened + "\\i {\\b\\ul\\fs60 deep {\\*\\x hidden}{\\fonttbl {gone}}\\tab{{\\u8226?}}}" +
+        " end" + closed + " out}");
+    ASSERT_EQ(paragraphs.size(), 1u);
+    ASSERT_EQ(paragraphs[0].runs.size(), 2u);
+    const TRtfRun& deep = paragraphs[0].runs[0];
+    EXPECT_EQ(deep.text, "deep \t\xE2\x80\xA2 end");
+    EXPECT_TRUE(deep.italic);
+    EXPECT_FALSE(deep.bold);
+    EXPECT_FALSE(deep.underline);
+    EXPECT_EQ(deep.fontSizeHalfPoints, 24);
+    EXPECT_EQ(paragraphs[0].runs[1].text, " out");
+    EXPECT_FALSE(paragraphs[0].runs[1].italic);
+
+    const std::string huge =
+        "{\\rtf1 " + std::string(2'000'000, '{') + "\\b text" + std::string(2'000'000, '}') + "}";
+    EXPECT_EQ(plainText(parseRtf(huge)), "text\n");
+}
+
 TEST(RtfDocumentTest, EveryShippedHelpDocumentReadsAsText) {
     int documents = 0;
     for (const auto& entry : fs::directory_iterator(fs::path(QUILLON_BIN_DIR) / "help")) {
@@ -125,6 +173,7 @@ TEST(VideoHostPageTest, FillsEveryPlaceHolderAndRefusesWhatCannotPlay) {
     tree.write("video/videohelp.html",
                "<video src=\"%%VIDEO_FILE_NAME%%\"></video><a href=\"%%VIDEO_FILE_NAME%%\">");
     tree.write("docs/manual.html", "manual");
+    tree.write("docs/it's a clip.html", "clip");
     struct Case {
         std::string location;
         bool autoplay;
@@ -132,16 +181,39 @@ TEST(VideoHostPageTest, FillsEveryPlaceHolderAndRefusesWhatCannotPlay) {
         std::string error;
     };
     const std::string missing = "(VIDEOHELPMANAGER::loadVideoFile) Unable to find the video file: ";
+    const auto refused = [](const std::string& location) {
+        return "(VIDEOHELPMANAGER::loadVideoFile) Refused the video location \"" + location +
+               "\": only http, https and file locations can be shown.";
+    };
     const Case cases[] = {
-        {"http://videos.invalid/watch?v=1", true, "http://videos.invalid/watch?v=1&autoplay=1", ""},
+        {"http://videos.invalid/watch?v=1", true, "http://videos.invalid/watch?v=1&amp;autoplay=1", ""},
         {"http://videos.invalid/watch?v=1&autoplay=1", true,
-         "http://videos.invalid/watch?v=1&autoplay=1&autoplay=1", ""},
+         "http://videos.invalid/watch?v=1&amp;autoplay=1&amp;autoplay=1", ""},
         {"https://videos.invalid/v", false, "https://videos.invalid/v", ""},
+        {"HTTPS://videos.invalid/v", false, "HTTPS://videos.invalid/v", ""},
+        {"http://videos.invalid/\"><script>alert(1)</script>", false,
+         "http://videos.invalid/&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;", ""},
         {"docs/manual.html#wii-map", false, "docs/manual.html#wii-map", ""},
+        {"docs/it's a clip.html", false, "docs/it&#39;s a clip.html", ""},
         {tree.path("docs/manual.html"), false, tree.path("docs/manual.html"), ""},
+        {"file://" + tree.path("docs/it%27s%20a%20clip.html"), false,
+         "file://" + tree.path("docs/it%27s%20a%20clip.html"), ""},
+        {"file://localhost" + tree.path("docs/manual.html"), false,
+         "file://localhost" + tree.path("docs/manual.html"), ""},
         {"docs/missing.html#wii-map", false, "", missing + "docs/missing.html#wii-map"},
+        {"file://" + tree.path("docs/missing.html"), false, "",
+         missing + "file://" + tree.path("docs/missing.html")},
+        {"file://elsewhere" + tree.path("docs/manual.html"), false, "",
+         missing + "file://elsewhere" + tree.path("docs/manual.html")},
         {"#wii-map", false, "", missing + "#wii-map"},
         {"", false, "", missing},
+        {"javascript:alert(1)", false, "", refused("javascript:alert(1)")},
+        {"JavaScript:alert(1)//http://videos.invalid/", false, "",
+         refused("JavaScript:alert(1)//http://videos.invalid/")},
+        {"data:text/html,<script>alert(1)</script>", false, "",
+         refused("data:text/html,<script>alert(1)</script>")},
+        {"ftp://videos.invalid/v.mp4", false, "", refused("ftp://videos.invalid/v.mp4")},
+        {"http://videos.invalid/\nv", false, "", refused("http://videos.invalid/\nv")},
     };
     for (const Case& c : cases) {
         if (c.filledWith.empty()) {

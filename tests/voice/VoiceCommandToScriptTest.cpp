@@ -66,3 +66,22 @@ TEST(VoiceCommandToScriptTest, FileRoundTripAndBadLines) {
     EXPECT_EQ(errorOf([&] { bad.LoadFromFile(tree.path("bad.txt")); }),
               "(TVoiceCommandToScriptObject.fromString) Invalid string: \"b\",\"B\",b.rsm,extra.");
 }
+
+TEST(VoiceCommandToScriptTest, ScriptFileNamesMustStayInTheScriptFolder) {
+    const auto refused = [](const std::string& operation, const std::string& name) {
+        return "(" + operation + ") Refused the script file name \"" + name +
+               "\": only a script file name such as dance.rsm is accepted.";
+    };
+    TVoiceCommandToScript table;
+    for (const std::string name :
+         {"../../x.rsm", "/tmp/x.rsm", "sub\\x.rsm", "..rsm", "x.txt", " x.rsm", "x\x01.rsm", ".rsm"}) {
+        EXPECT_EQ(errorOf([&] { table.newMapping("wave", name); }),
+                  refused("TVoiceCommandToScript.newMapping", name));
+        TVoiceCommandToScriptObject object;
+        EXPECT_EQ(errorOf([&] { object.loadFromString("\"wave\",\"WAVE\"," + name); }),
+                  refused("TVoiceCommandToScriptObject.fromString", name));
+    }
+    EXPECT_EQ(table.count(), 0);
+    table.newMapping("wave", "My Wave.RSM");
+    EXPECT_EQ(table.findByVoiceCommand("wave"), "My Wave.RSM");
+}
