@@ -2,7 +2,7 @@
 //  1. sentence accuracy on two robots' phrase lists, multi-word and single-word phrases apart;
 //  2. false accepts: ordinary sentences and noise clips that came back as a phrase;
 //  3. real-time factor, and the time from the end of speech to the result with audio arriving in the
-//     recorder's quarter-second buffers (8000 samples per second);
+//     recorder's buffers of an eighth of a second (1000 samples at 8000 per second);
 //  4. engine start-up time and memory.
 // Usage: speech_bench [--corpus DIR] [--silence MS] [--failsafe MS] [--renditions N] [--boost] [--verbose]
 //                     [--quick]

@@ -30,7 +30,14 @@ void TAudioQueue::initializeQueue(int maximumNumberOfBuffers, int sampleRate) {
 }
 
 void TAudioQueue::setSampleRate(int rate) {
-    initializeQueue(maximumNumberOfBuffers(), rate);
+    // A read in progress holds the lock: the new rate and size start after it.
+    const std::lock_guard lock(lock_);
+    initializeQueue(maximumNumberOfBuffers_, rate);
+}
+
+int TAudioQueue::bufferSize() const {
+    const std::lock_guard lock(lock_);
+    return bufferSize_;
 }
 
 int TAudioQueue::sampleRate() const {
@@ -80,19 +87,27 @@ bool TAudioQueue::getBuffer(TDynamicCharArray& destination, bool& overflow) {
 }
 
 bool TAudioQueue::getBuffer(TDynamicCharArray& destination, int requestedRate, bool& overflow) {
-    const int rate = sampleRate();
-    if (requestedRate > rate) {
+    const std::lock_guard lock(lock_);
+    if (requestedRate > sampleRate_) {
         throw EQuillonError("(TAudioQueue.getBuffer) Upsampling is not allowed.  Requested sample rate(" +
-                            std::to_string(requestedRate) + ", actual sample rate(" + std::to_string(rate) +
-                            ".");
+                            std::to_string(requestedRate) + ", actual sample rate(" +
+                            std::to_string(sampleRate_) + ".");
     }
     const bool got = getBuffer(destination, overflow);
-    if (got && requestedRate != rate) {
+    if (got && requestedRate != sampleRate_) {
         TDynamicCharArray reduced;
-        downSample(rate, requestedRate, reduced, destination);
+        downSample(sampleRate_, requestedRate, reduced, destination);
         destination = std::move(reduced);
     }
     return got;
+}
+
+void TAudioQueue::takeBuffer(TDynamicCharArray& destination, int requestedRate, bool& overflow) {
+    const std::lock_guard lock(lock_);
+    destination.assign(static_cast<size_t>(bufferSize_), 0);
+    if (!getBuffer(destination, requestedRate, overflow)) {
+        destination.clear();
+    }
 }
 
 void TAudioQueue::downSample(int sourceRate, int destinationRate, TDynamicCharArray& destination,
@@ -183,6 +198,8 @@ void TAudioQueue::fillSlopBuffer(const uint8_t* bytes, int count) {
 }
 
 bool TAudioQueue::addBufferExtended(const TDynamicCharArray& bytes, bool restart) {
+    // The staging buffer is the producer's alone, but a rate change resizes it: hold the lock.
+    const std::lock_guard lock(lock_);
     if (restart) {
         slopCount_ = 0;
     }

@@ -9,10 +9,10 @@
 
 namespace quillon {
 
-// A fixed ring of equal-sized buffers of 16-bit mono audio (a quarter second each), with overflow
-// detection, down-sampling on the way out and a staging buffer that cuts a stream of chunks of any
-// size into whole buffers. One producer and one consumer on different threads; the staging buffer
-// belongs to the producer alone.
+// A fixed ring of equal-sized buffers of 16-bit mono audio, with overflow detection, down-sampling on
+// the way out and a staging buffer that cuts a stream of chunks of any size into whole buffers. A buffer
+// holds rate / 4 bytes: an eighth of a second (1000 samples at 8000 per second). One producer and one
+// consumer on different threads; the staging buffer belongs to the producer alone.
 class TAudioQueue {
 public:
     TAudioQueue(int maximumNumberOfBuffers, int sampleRate);
@@ -25,7 +25,12 @@ public:
     bool addBuffer(const TDynamicCharArray& bytes);
     // False when the queue is empty; overflow tells whether a buffer was dropped since the last read.
     bool getBuffer(TDynamicCharArray& destination, bool& overflow);
+    // The same at requestedRate. The read holds the lock from the rate check to the down-sampling, so
+    // a rate change waits until it is over instead of changing the rate under it.
     bool getBuffer(TDynamicCharArray& destination, int requestedRate, bool& overflow);
+    // The next buffer at requestedRate, destination sized under the lock: a rate change between sizing
+    // and reading cannot make the sizes disagree. Empty when nothing is queued.
+    void takeBuffer(TDynamicCharArray& destination, int requestedRate, bool& overflow);
     static void downSample(int sourceRate, int destinationRate, TDynamicCharArray& destination,
                            const TDynamicCharArray& source);
 
@@ -38,7 +43,7 @@ public:
     // Adds a chunk of any size; false when a completed buffer overflowed the ring.
     bool addBufferExtended(const TDynamicCharArray& bytes, bool restart);
 
-    int bufferSize() const { return bufferSize_; }
+    int bufferSize() const;
     int sampleRate() const;
     int maximumNumberOfBuffers() const;
 
@@ -46,8 +51,8 @@ private:
     void fillSlopBuffer(const uint8_t* bytes, int count);
     std::vector<TDynamicCharArray> queuedBuffers() const;
 
-    // Guards the ring, its indices, the overflow flag and the rate. Recursive: emptyQueue may be asked
-    // by a caller that already holds it.
+    // Guards the ring, its indices, the overflow flag, the rate and the buffer size. Recursive: a read at
+    // another rate holds it around the plain read, and emptyQueue may be asked by a caller that holds it.
     mutable std::recursive_mutex lock_;
     std::vector<TDynamicCharArray> buffers_;
     int maximumNumberOfBuffers_ = 0;

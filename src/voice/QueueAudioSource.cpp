@@ -3,10 +3,7 @@
 namespace quillon {
 
 void TQueueAudioSource::getBuffer(bool& overflow, int requestedRate, TDynamicCharArray& bytes) {
-    bytes.assign(static_cast<size_t>(queue_.bufferSize()), 0);
-    if (!queue_.getBuffer(bytes, requestedRate, overflow)) {
-        bytes.clear();
-    }
+    queue_.takeBuffer(bytes, requestedRate, overflow);
 }
 
 } // namespace quillon

@@ -5,6 +5,9 @@
 #include "SphinxLink.h"
 #include "Trace.h"
 #include "WindowMessages.h"
+#include "WorkerExceptions.h"
+
+#include <utility>
 
 namespace quillon {
 
@@ -135,6 +138,10 @@ uint64_t TRecoThread::handOver(TRecoThreadSyncCall& call, const Clock::time_poin
     // A call of the same kind that timed out may still be running: its arguments must not change
     // under it, so this one waits for it within its own time-out.
     completion_.wait_until(lock, deadline, [&] { return runningCall_ != &call || finished_ || terminated_; });
+    if (finished_ || terminated_) {
+        lock.unlock();
+        throw EQuillonError(endedError(call.name()));
+    }
     if (runningCall_ == &call) {
         throw EQuillonError(timedOut(call.name()));
     }
@@ -142,6 +149,7 @@ uint64_t TRecoThread::handOver(TRecoThreadSyncCall& call, const Clock::time_poin
     pendingCall_ = &call;
     pendingTicket_ = ++issuedTicket_;
     const uint64_t ticket = pendingTicket_;
+    awaitedTicket_ = ticket;
     lock.unlock();
     wake_.notify_all();
     return ticket;
@@ -152,18 +160,35 @@ void TRecoThread::waitForCompletionEvent(const std::string& name, int timeoutMs,
     const auto timeout = std::chrono::milliseconds(timeoutMs);
     bool completed = false;
     bool ended = false;
+    std::exception_ptr error;
     {
         std::unique_lock lock(mailboxMutex_);
         completion_.wait_until(lock, started + timeout,
                                [&] { return completedTicket_ >= ticket || finished_ || terminated_; });
         completed = completedTicket_ >= ticket;
-        ended = finished_;
+        if (completed) {
+            error = std::exchange(completedError_, nullptr);
+        }
+        ended = finished_ || terminated_;
+        // From here on a late completion is no longer this caller's to hear of.
+        awaitedTicket_ = 0;
     }
-    // A thread that has ended serves no more calls: the call ends as a timed-out one, without waiting
-    // out a time-out that cannot end otherwise.
-    if (Clock::now() - started > timeout || (!completed && ended)) {
+    // The call's own failure says more than a time-out that ran out while it failed.
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    // A thread that has ended serves no more calls: no use waiting out the time-out.
+    if (!completed && ended) {
+        throw EQuillonError(endedError(name));
+    }
+    if (Clock::now() - started > timeout) {
         throw EQuillonError(timedOut(name));
     }
+}
+
+std::string TRecoThread::endedError(const std::string& name) const {
+    const std::string why = failure();
+    return "(TRecoThread." + name + ") The recognition thread has ended" + (why.empty() ? "." : ": " + why);
 }
 
 void TRecoThread::Execute() {
@@ -173,35 +198,37 @@ void TRecoThread::Execute() {
     std::unique_ptr<TSphinxLink> link;
     try {
         link = std::make_unique<TSphinxLink>(speechFolder_, speechFolder_, "config-sphinx.txt");
+    } catch (const std::exception& error) {
+        // Without an engine no request can be served: the thread ends, and later requests are refused.
+        {
+            const std::lock_guard lock(textsMutex_);
+            failure_ = error.what();
+        }
+        reportFailure(error.what());
+    }
+    if (link) {
         {
             const std::lock_guard lock(mailboxMutex_);
             ready_ = true;
         }
         completion_.notify_all();
-        while (!terminated_) {
-            TRecoThreadSyncCall* call = nullptr;
-            uint64_t ticket = 0;
-            {
-                const std::lock_guard lock(mailboxMutex_);
-                std::swap(call, pendingCall_);
-                ticket = pendingTicket_;
-                runningCall_ = call;
-            }
-            if (call != nullptr) {
-                syncCall(*call, ticket, *link);
-            } else if (utteranceInProgress_) {
-                feedAudio(*link);
-            }
-            std::unique_lock lock(mailboxMutex_);
-            wake_.wait_for(lock, kIdleWait, [&] { return pendingCall_ != nullptr || terminated_.load(); });
-        }
-    } catch (const std::exception& error) {
+    }
+    while (link && !terminated_) {
+        TRecoThreadSyncCall* call = nullptr;
+        uint64_t ticket = 0;
         {
-            const std::lock_guard lock(textsMutex_);
-            failure_ = error.what();
+            const std::lock_guard lock(mailboxMutex_);
+            std::swap(call, pendingCall_);
+            ticket = pendingTicket_;
+            runningCall_ = call;
         }
-        trace("voice", std::string("(TRecoThread.Execute) ") + error.what());
-        postException(error.what());
+        if (call != nullptr) {
+            syncCall(*call, ticket, *link);
+        } else if (utteranceInProgress_) {
+            feedAudio(*link);
+        }
+        std::unique_lock lock(mailboxMutex_);
+        wake_.wait_for(lock, kIdleWait, [&] { return pendingCall_ != nullptr || terminated_.load(); });
     }
     link.reset();
     {
@@ -212,51 +239,75 @@ void TRecoThread::Execute() {
 }
 
 void TRecoThread::syncCall(TRecoThreadSyncCall& call, uint64_t ticket, TSphinxLink& link) {
-    const auto complete = [&] {
-        {
-            const std::lock_guard lock(mailboxMutex_);
-            runningCall_ = nullptr;
-            completedTicket_ = ticket;
-        }
-        completion_.notify_all();
-    };
+    std::exception_ptr error;
+    std::string text;
     try {
         call.doSyncCall(link);
-    } catch (...) {
-        // The caller is released as usual; the error ends the thread and reaches the client window.
-        complete();
-        throw;
+    } catch (const std::exception& failure) {
+        error = std::current_exception();
+        text = failure.what();
+        trace("voice", "(TRecoThread." + call.name() + ") " + text);
     }
-    complete();
+    bool callerWaits = false;
+    {
+        const std::lock_guard lock(mailboxMutex_);
+        runningCall_ = nullptr;
+        completedTicket_ = ticket;
+        callerWaits = awaitedTicket_ == ticket;
+        // Moved, not copied: from here on only the caller touches the error, after taking the lock.
+        completedError_ = callerWaits ? std::move(error) : nullptr;
+    }
+    completion_.notify_all();
+    if (!callerWaits && error) {
+        // The caller gave up waiting (timed out); nobody else would hear of it.
+        reportWorkerException(text);
+    }
 }
 
 void TRecoThread::feedAudio(TSphinxLink& link) {
-    TCallAudioSource* call = callAudio_;
-    TRecoAudioSource* source = call != nullptr && call->videoSendStarted() ? call : recorder_.load();
-    if (source == nullptr) {
-        return;
+    try {
+        TCallAudioSource* call = callAudio_;
+        TRecoAudioSource* source = call != nullptr && call->videoSendStarted() ? call : recorder_.load();
+        if (source == nullptr) {
+            return;
+        }
+        bool overflow = false;
+        TDynamicCharArray bytes;
+        source->getBuffer(overflow, kSampleRate, bytes);
+        if (overflow) {
+            throw EQuillonError("(TRecoThread.Execute) Audio queue oveflow occurred.");
+        }
+        if (bytes.size() <= 1) {
+            return;
+        }
+        bool tooLong = false;
+        if (!link.processAudio(bytes, tooLong)) {
+            return;
+        }
+        std::string stats;
+        const std::string text = link.endUtterance(stats);
+        utteranceInProgress_ = false;
+        if (tooLong) {
+            postMessage(WM_RECO_RESULT_TOO_LONG);
+        } else {
+            postResult(stats, text);
+        }
+    } catch (const std::exception& error) {
+        // Audio was lost or the engine failed mid-utterance: this utterance can give no sound result,
+        // so it ends here and the client may begin the next one.
+        abandonUtterance(link);
+        reportFailure(error.what());
     }
-    bool overflow = false;
-    TDynamicCharArray bytes;
-    source->getBuffer(overflow, kSampleRate, bytes);
-    if (overflow) {
-        throw EQuillonError("(TRecoThread.Execute) Audio queue oveflow occurred.");
+}
+
+void TRecoThread::abandonUtterance(TSphinxLink& link) {
+    try {
+        link.endUtterance();
+    } catch (const std::exception& error) {
+        // The failure being reported already says what went wrong.
+        trace("voice", std::string("(TRecoThread.abandonUtterance) ") + error.what());
     }
-    if (bytes.size() <= 1) {
-        return;
-    }
-    bool tooLong = false;
-    if (!link.processAudio(bytes, tooLong)) {
-        return;
-    }
-    std::string stats;
-    const std::string text = link.endUtterance(stats);
     utteranceInProgress_ = false;
-    if (tooLong) {
-        postMessage(WM_RECO_RESULT_TOO_LONG);
-    } else {
-        postResult(stats, text);
-    }
 }
 
 uint32_t TRecoThread::keepText(const std::string& text) {
@@ -286,10 +337,13 @@ void TRecoThread::postResult(const std::string& stats, const std::string& text) 
     }
 }
 
-void TRecoThread::postException(const std::string& text) {
+void TRecoThread::reportFailure(const std::string& text) {
+    trace("voice", "recognition failure: " + text);
     // An error has no help context here: wParam 0.
     if (TMessageTarget* client = client_.load()) {
         client->post(WM_RECO_THREAD_EXCEPTION, 0, keepText(text));
+    } else {
+        reportWorkerException(text);
     }
 }
 

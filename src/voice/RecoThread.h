@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +25,10 @@ class TSphinxLink;
 // Every other request to the engine comes from the main thread as a synchronous call through the
 // one-slot mailbox. The mailbox, the completion signal and the flags belong to this object, so two
 // running programs never release each other's callers. Created suspended; start() resumes it.
+// A failed request does not end the thread: a synchronous call's error goes to its caller (to the worker
+// error handler when the caller has stopped waiting), and a failure while feeding audio ends that
+// utterance and goes to the client window (to the worker error handler when there is none). Only an
+// engine that cannot be opened ends the thread; requests made after that are refused at once.
 class TRecoThread {
 public:
     static constexpr int kSampleRate = 8000;
@@ -40,7 +45,7 @@ public:
     void terminate();
 
     bool ready() const { return ready_.load(); }
-    // The thread has ended (after an error, or when told to).
+    // The thread has ended (the engine could not be opened, or it was told to).
     bool finished() const { return finished_.load(); }
     // Waits until the engine is open or the thread has ended, at most timeout; returns ready().
     bool waitForReady(std::chrono::milliseconds timeout);
@@ -76,8 +81,11 @@ private:
     void Execute();
     void syncCall(TRecoThreadSyncCall& call, uint64_t ticket, TSphinxLink& link);
     void feedAudio(TSphinxLink& link);
+    // Ends the utterance on the engine, whatever state a failure left it in.
+    void abandonUtterance(TSphinxLink& link);
     void postResult(const std::string& stats, const std::string& text);
-    void postException(const std::string& text);
+    // A failure that no caller waits for: to the client window, else to the worker error handler.
+    void reportFailure(const std::string& text);
     void postMessage(uint32_t message);
     uint32_t keepText(const std::string& text);
     void checkNoUtterance(const char* operation) const;
@@ -85,14 +93,17 @@ private:
     // Caller side of a synchronous call: hands it over, then waits for its completion.
     uint64_t handOver(TRecoThreadSyncCall& call, const std::chrono::steady_clock::time_point& deadline,
                       const std::function<void()>& store);
+    // Raises the call's own error when it failed on the thread.
     void waitForCompletionEvent(const std::string& name, int timeoutMs, uint64_t ticket,
                                 const std::chrono::steady_clock::time_point& started);
+    std::string endedError(const std::string& name) const;
 
     const std::string speechFolder_;
     std::thread thread_;
 
-    // Guards the mailbox: pendingCall_, runningCall_ and the tickets. wake_ tells the thread of a new
-    // call or of the end; completion_ tells callers that a call finished or the thread ended.
+    // Guards the mailbox: pendingCall_, runningCall_, the tickets and completedError_. wake_ tells the
+    // thread of a new call or of the end; completion_ tells callers that a call finished or the thread
+    // ended.
     std::mutex mailboxMutex_;
     std::condition_variable wake_;
     std::condition_variable completion_;
@@ -103,6 +114,9 @@ private:
     // completion of a call that timed out can therefore never release the next caller.
     uint64_t issuedTicket_ = 0;
     uint64_t completedTicket_ = 0;
+    // The ticket whose caller still waits (0: none), and the error of the completed call for it.
+    uint64_t awaitedTicket_ = 0;
+    std::exception_ptr completedError_;
 
     std::atomic<bool> callInProgress_{false};
     std::atomic<bool> utteranceInProgress_{false};

@@ -47,7 +47,14 @@ void TEndUtterance_SyncCall::doEndUtterance_ext() {
     if (!thread_.utteranceInProgress()) {
         return;
     }
-    perform([] {});
+    // Asked to end, the utterance is over on this side even when the engine's end failed or was late:
+    // the thread stops feeding it either way.
+    try {
+        perform([] {});
+    } catch (...) {
+        thread_.utteranceInProgress_ = false;
+        throw;
+    }
     thread_.utteranceInProgress_ = false;
 }
 

@@ -30,7 +30,8 @@ public:
 
 protected:
     // Stores the arguments with store() while the thread cannot be reading them, hands the call over
-    // and waits for it. Raises the in-progress and time-out errors.
+    // and waits for it. Raises the in-progress, time-out and thread-ended errors, and the engine
+    // operation's own error when it failed on the thread.
     void perform(const std::function<void()>& store);
 
     TRecoThread& thread_;

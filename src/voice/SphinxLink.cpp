@@ -56,31 +56,33 @@ bool TSphinxLink::loadDLL() {
         return false;
     }
     debugMessage("(SphinxLink) Assigning function pointers.");
+    TServerFunctions bound;
     try {
-        assignProc(library, "initializeEngine", initializeEngine_);
-        assignProc(library, "beginUtterance", beginUtterance_);
-        assignProc(library, "endUtterance", endUtterance_);
-        assignProc(library, "shutdownEngine", shutdownEngine_);
-        assignProc(library, "processAudio", processAudio_);
-        assignProc(library, "calibrateMicrophone", calibrateMicrophone_);
-        assignProc(library, "lm3g2dmp", lm3g2dmp_);
-        assignProc(library, "tuneThresholds", tuneThresholds_);
-        assignProc(library, "createWaveFile", createWaveFile_);
-        assignProc(library, "volumeAnalysis", volumeAnalysis_);
-        assignProc(library, "initializePhoneDefEngine", initializePhoneDefEngine_);
-        assignProc(library, "shutdownPhoneDefEngine", shutdownPhoneDefEngine_);
-        assignProc(library, "findPhoneticDefinition", findPhoneticDefinition_);
-        assignProc(library, "phraseListToDictionaryFile", phraseListToDictionaryFile_);
-        assignProc(library, "setContext", setContext_);
-        assignProc(library, "setVolumeThresholds", setVolumeThresholds_);
-        assignProc(library, "setAudioLogging", setAudioLogging_);
-        assignProc(library, "set_N", set_N_);
-        assignProc(library, "set_S", set_S_);
+        assignProc(library, "initializeEngine", bound.initializeEngine);
+        assignProc(library, "beginUtterance", bound.beginUtterance);
+        assignProc(library, "endUtterance", bound.endUtterance);
+        assignProc(library, "shutdownEngine", bound.shutdownEngine);
+        assignProc(library, "processAudio", bound.processAudio);
+        assignProc(library, "calibrateMicrophone", bound.calibrateMicrophone);
+        assignProc(library, "lm3g2dmp", bound.lm3g2dmp);
+        assignProc(library, "tuneThresholds", bound.tuneThresholds);
+        assignProc(library, "createWaveFile", bound.createWaveFile);
+        assignProc(library, "volumeAnalysis", bound.volumeAnalysis);
+        assignProc(library, "initializePhoneDefEngine", bound.initializePhoneDefEngine);
+        assignProc(library, "shutdownPhoneDefEngine", bound.shutdownPhoneDefEngine);
+        assignProc(library, "findPhoneticDefinition", bound.findPhoneticDefinition);
+        assignProc(library, "phraseListToDictionaryFile", bound.phraseListToDictionaryFile);
+        assignProc(library, "setContext", bound.setContext);
+        assignProc(library, "setVolumeThresholds", bound.setVolumeThresholds);
+        assignProc(library, "setAudioLogging", bound.setAudioLogging);
+        assignProc(library, "set_N", bound.set_N);
+        assignProc(library, "set_S", bound.set_S);
     } catch (const EQuillonError&) {
         // A library of the wrong make is of no use; nothing else holds it.
         dlclose(library);
         throw;
     }
+    functions_ = bound;
     libraryHandle_ = library;
     return true;
 }
@@ -93,6 +95,7 @@ bool TSphinxLink::unloadDLL() {
         return false;
     }
     libraryHandle_ = nullptr;
+    functions_ = {};
     debugMessage("(SphinxLink) Freeing Library.");
     return true;
 }
@@ -114,8 +117,8 @@ void TSphinxLink::fail(const std::string& method) const {
 void TSphinxLink::openSphinx() {
     validDLL();
     textBuffer_[0] = '\0';
-    if (initializeEngine_(modelFolder_.c_str(), configFileName_.c_str(), textBuffer_.data(),
-                          kServerTextSize) != 1) {
+    if (functions_.initializeEngine(modelFolder_.c_str(), configFileName_.c_str(), textBuffer_.data(),
+                                    kServerTextSize) != 1) {
         fail("openSphinx");
     }
     initializePhoneDefEngine(modelFolder_ + "cmudict.0.6d.alp", modelFolder_ + "cmudict.0.6d.alk");
@@ -123,8 +126,8 @@ void TSphinxLink::openSphinx() {
 
 void TSphinxLink::closeSphinx() {
     validDLL();
-    shutdownEngine_();
-    shutdownPhoneDefEngine_();
+    functions_.shutdownEngine();
+    functions_.shutdownPhoneDefEngine();
 }
 
 void TSphinxLink::resetEngine() {
@@ -143,7 +146,7 @@ void TSphinxLink::beginUtterance(int silenceMs, int failsafeMs) {
         endUtterance();
     }
     textBuffer_[0] = '\0';
-    if (beginUtterance_(silenceMs, failsafeMs, textBuffer_.data(), kServerTextSize) != 1) {
+    if (functions_.beginUtterance(silenceMs, failsafeMs, textBuffer_.data(), kServerTextSize) != 1) {
         fail("beginUtterance");
     }
     utteranceActive_ = true;
@@ -156,7 +159,7 @@ std::string TSphinxLink::endUtterance() {
     }
     utteranceActive_ = false;
     textBuffer_[0] = '\0';
-    if (endUtterance_(textBuffer_.data(), kServerTextSize) != 1) {
+    if (functions_.endUtterance(textBuffer_.data(), kServerTextSize) != 1) {
         fail("endUtterance");
     }
     return serverText();
@@ -219,8 +222,8 @@ bool TSphinxLink::callProcessAudio(const TDynamicSmallIntArray& samples, int& au
                                    const char* method) {
     int status = 0;
     textBuffer_[0] = '\0';
-    if (processAudio_(samples.data(), sampleCount(samples.size()), &status, &aux, textBuffer_.data(),
-                      kServerTextSize) != 1) {
+    if (functions_.processAudio(samples.data(), sampleCount(samples.size()), &status, &aux,
+                                textBuffer_.data(), kServerTextSize) != 1) {
         fail(method);
     }
     tooLong = status == -1;
@@ -237,8 +240,8 @@ bool TSphinxLink::calibrateMicrophone(const TDynamicCharArray& bytes) {
     }
     const TDynamicSmallIntArray samples = bytesToSamples(bytes);
     textBuffer_[0] = '\0';
-    const int result = calibrateMicrophone_(samples.data(), sampleCount(samples.size()), textBuffer_.data(),
-                                            kServerTextSize);
+    const int result = functions_.calibrateMicrophone(samples.data(), sampleCount(samples.size()),
+                                                      textBuffer_.data(), kServerTextSize);
     if (result == 0) {
         fail("calibrateMicrophone[char array]");
     }
@@ -271,8 +274,8 @@ void TSphinxLink::createWaveFile(const std::string& fileName, const TDynamicSmal
         return;
     }
     textBuffer_[0] = '\0';
-    if (createWaveFile_(fileName.c_str(), samples.data(), sampleCount(samples.size()), 8000,
-                        textBuffer_.data(), kServerTextSize) != 1) {
+    if (functions_.createWaveFile(fileName.c_str(), samples.data(), sampleCount(samples.size()), 8000,
+                                  textBuffer_.data(), kServerTextSize) != 1) {
         fail("createWaveFile");
     }
 }
@@ -288,9 +291,9 @@ void TSphinxLink::VolumeAnalysis(int mode, const TDynamicSmallIntArray& voice,
         throw EQuillonError("(TSphinxLink.volumeAnalysis) background noise recording is empty.");
     }
     textBuffer_[0] = '\0';
-    if (volumeAnalysis_(mode, voice.data(), sampleCount(voice.size()), noise.data(),
-                        sampleCount(noise.size()), &userVoiceThreshold, &backgroundNoiseThreshold,
-                        &silenceThreshold, textBuffer_.data(), kServerTextSize) != 1) {
+    if (functions_.volumeAnalysis(mode, voice.data(), sampleCount(voice.size()), noise.data(),
+                                  sampleCount(noise.size()), &userVoiceThreshold, &backgroundNoiseThreshold,
+                                  &silenceThreshold, textBuffer_.data(), kServerTextSize) != 1) {
         fail("volumeAnalysis");
     }
 }
@@ -307,7 +310,8 @@ void TSphinxLink::setContext(const std::string& contextPath, const TDynamicStrin
     const std::string joined = implode(marked, ",");
     debugMessage("(SetContext) ALL PHRASES LIST: " + joined);
     textBuffer_[0] = '\0';
-    if (setContext_(contextPath.c_str(), joined.c_str(), textBuffer_.data(), kServerTextSize) != 1) {
+    if (functions_.setContext(contextPath.c_str(), joined.c_str(), textBuffer_.data(), kServerTextSize) !=
+        1) {
         fail("setContext");
     }
 }
@@ -315,27 +319,29 @@ void TSphinxLink::setContext(const std::string& contextPath, const TDynamicStrin
 void TSphinxLink::setVolumeThresholds(int userVoiceThreshold, int backgroundNoiseThreshold, int third) {
     validDLL();
     textBuffer_[0] = '\0';
-    if (setVolumeThresholds_(userVoiceThreshold, backgroundNoiseThreshold, third, textBuffer_.data(),
-                             kServerTextSize) != 1) {
+    if (functions_.setVolumeThresholds(userVoiceThreshold, backgroundNoiseThreshold, third,
+                                       textBuffer_.data(), kServerTextSize) != 1) {
         fail("setVolumeThresholds");
     }
 }
 
 bool TSphinxLink::setAudioLogging(bool enabled) {
     validDLL();
-    return setAudioLogging_(enabled ? 1 : 0) == 1;
+    return functions_.setAudioLogging(enabled ? 1 : 0) == 1;
 }
 
 void TSphinxLink::set_N(int number, double value) {
+    validDLL();
     textBuffer_[0] = '\0';
-    if (set_N_(number, value, textBuffer_.data(), kServerTextSize) != 1) {
+    if (functions_.set_N(number, value, textBuffer_.data(), kServerTextSize) != 1) {
         fail("set_N");
     }
 }
 
 void TSphinxLink::set_S(int number, const std::string& text) {
+    validDLL();
     textBuffer_[0] = '\0';
-    if (set_S_(number, text.c_str(), textBuffer_.data(), kServerTextSize) != 1) {
+    if (functions_.set_S(number, text.c_str(), textBuffer_.data(), kServerTextSize) != 1) {
         fail("set_S");
     }
 }
@@ -343,16 +349,15 @@ void TSphinxLink::set_S(int number, const std::string& text) {
 void TSphinxLink::initializePhoneDefEngine(const std::string& alpPath, const std::string& alkPath) {
     validDLL();
     textBuffer_[0] = '\0';
-    if (initializePhoneDefEngine_(alpPath.c_str(), alkPath.c_str(), textBuffer_.data(), kServerTextSize) !=
-        1) {
+    if (functions_.initializePhoneDefEngine(alpPath.c_str(), alkPath.c_str(), textBuffer_.data(),
+                                            kServerTextSize) != 1) {
         fail("initializePhoneDefEngine");
     }
 }
 
 void TSphinxLink::shutdownPhoneDefEngine() {
-    if (shutdownPhoneDefEngine_ != nullptr) {
-        shutdownPhoneDefEngine_();
-    }
+    validDLL();
+    functions_.shutdownPhoneDefEngine();
 }
 
 } // namespace quillon

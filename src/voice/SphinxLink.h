@@ -30,7 +30,10 @@ public:
 
     // False, without raising, when the library file cannot be loaded; raises when it lacks a function.
     bool loadDLL();
+    // Drops the bound functions with the library.
     bool unloadDLL();
+    // Raises the not-found error while no library is loaded; every method that calls into the library
+    // checks it first, so none calls a function of a library that is gone (after a failed reset).
     void validDLL() const;
     void openSphinx();
     void closeSphinx();
@@ -81,25 +84,30 @@ private:
     std::unique_ptr<TStatsArray> latencyStats_;
     int audioProcessingMs_ = 0;
 
-    decltype(&::initializeEngine) initializeEngine_ = nullptr;
-    decltype(&::beginUtterance) beginUtterance_ = nullptr;
-    decltype(&::endUtterance) endUtterance_ = nullptr;
-    decltype(&::shutdownEngine) shutdownEngine_ = nullptr;
-    decltype(&::processAudio) processAudio_ = nullptr;
-    decltype(&::calibrateMicrophone) calibrateMicrophone_ = nullptr;
-    decltype(&::lm3g2dmp) lm3g2dmp_ = nullptr;
-    decltype(&::tuneThresholds) tuneThresholds_ = nullptr;
-    decltype(&::createWaveFile) createWaveFile_ = nullptr;
-    decltype(&::volumeAnalysis) volumeAnalysis_ = nullptr;
-    decltype(&::initializePhoneDefEngine) initializePhoneDefEngine_ = nullptr;
-    decltype(&::shutdownPhoneDefEngine) shutdownPhoneDefEngine_ = nullptr;
-    decltype(&::findPhoneticDefinition) findPhoneticDefinition_ = nullptr;
-    decltype(&::phraseListToDictionaryFile) phraseListToDictionaryFile_ = nullptr;
-    decltype(&::setContext) setContext_ = nullptr;
-    decltype(&::setVolumeThresholds) setVolumeThresholds_ = nullptr;
-    decltype(&::setAudioLogging) setAudioLogging_ = nullptr;
-    decltype(&::set_N) set_N_ = nullptr;
-    decltype(&::set_S) set_S_ = nullptr;
+    // The server's functions in binding order. Bound all at once and dropped with the library, so
+    // that none can outlive the library it points into.
+    struct TServerFunctions {
+        decltype(&::initializeEngine) initializeEngine = nullptr;
+        decltype(&::beginUtterance) beginUtterance = nullptr;
+        decltype(&::endUtterance) endUtterance = nullptr;
+        decltype(&::shutdownEngine) shutdownEngine = nullptr;
+        decltype(&::processAudio) processAudio = nullptr;
+        decltype(&::calibrateMicrophone) calibrateMicrophone = nullptr;
+        decltype(&::lm3g2dmp) lm3g2dmp = nullptr;
+        decltype(&::tuneThresholds) tuneThresholds = nullptr;
+        decltype(&::createWaveFile) createWaveFile = nullptr;
+        decltype(&::volumeAnalysis) volumeAnalysis = nullptr;
+        decltype(&::initializePhoneDefEngine) initializePhoneDefEngine = nullptr;
+        decltype(&::shutdownPhoneDefEngine) shutdownPhoneDefEngine = nullptr;
+        decltype(&::findPhoneticDefinition) findPhoneticDefinition = nullptr;
+        decltype(&::phraseListToDictionaryFile) phraseListToDictionaryFile = nullptr;
+        decltype(&::setContext) setContext = nullptr;
+        decltype(&::setVolumeThresholds) setVolumeThresholds = nullptr;
+        decltype(&::setAudioLogging) setAudioLogging = nullptr;
+        decltype(&::set_N) set_N = nullptr;
+        decltype(&::set_S) set_S = nullptr;
+    };
+    TServerFunctions functions_;
 };
 
 } // namespace quillon

@@ -230,4 +230,38 @@ TEST(AudioQueueTest, OneProducerAndOneConsumerLoseNothingUnreported) {
     EXPECT_TRUE(taken == kBuffers || anyOverflow);
 }
 
+// The recorder reopens its device at another rate while the recognition thread reads: each read sees
+// one rate from sizing to down-sampling, so it never fails on the sizes and never mixes two buffers.
+TEST(AudioQueueTest, ARateChangeWaitsForTheReadInProgress) {
+    TAudioQueue queue(8, 8000);
+    TQueueAudioSource source(queue);
+    std::atomic<bool> done{false};
+    std::thread recorder([&] {
+        for (int16_t i = 1; i <= 3000; ++i) {
+            queue.setSampleRate(i % 2 == 0 ? 16000 : 8000);
+            queue.addBuffer(filled(queue, i));
+            std::this_thread::yield();
+        }
+        done = true;
+    });
+    int read = 0;
+    std::string failure;
+    while (!done && failure.empty()) {
+        bool overflow = false;
+        TDynamicCharArray out;
+        failure = errorOf([&] { source.getBuffer(overflow, 8000, out); });
+        if (failure == "(no error)") {
+            failure.clear();
+        }
+        if (!out.empty()) {
+            ++read;
+            ASSERT_EQ(out.size(), 2000U);
+            EXPECT_EQ(bytesToSamples(out), TDynamicSmallIntArray(1000, firstSample(out)));
+        }
+    }
+    recorder.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_GT(read, 0);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // with generated speech; the wave recorder fills its queue through Qt Multimedia and the recognition
 // thread recognises the phrase with the real speech server.
 #include "AppPaths.h"
+#include "QueueAudioSource.h"
 #include "RecoThread.h"
 #include "RecordingMessageTarget.h"
 #include "SpeechCorpus.h"
@@ -64,13 +65,15 @@ void speak(const std::string& rawFile) {
 class CaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (speechFifo().empty()) {
-            GTEST_SKIP() << "needs the PulseAudio server of tests/voice/with-pulseaudio";
-        }
+        // Without its server the test proves nothing: it fails rather than pass for a skip.
+        ASSERT_FALSE(speechFifo().empty()) << "run through tests/voice/with-pulseaudio, which starts the "
+                                              "PulseAudio server recording from a pipe";
     }
 
     TRecordingMessageTarget client;
     TfrmWaveRecord recorder;
+    // How the recognition thread reads the recorder.
+    TQueueAudioSource recorderAudio{recorder.queue()};
     const TfrmWaveRecord::TShutdownStatus notShuttingDown = [] {
         return false;
     };
@@ -95,8 +98,8 @@ TEST_F(CaptureTest, AShortBlockIsQueuedWholeWithSilenceAfterIt) {
     bool found = false;
     TDynamicCharArray bytes;
     bool overflow = false;
-    for (recorder.getBuffer(overflow, 8000, bytes); !bytes.empty();
-         recorder.getBuffer(overflow, 8000, bytes)) {
+    for (recorderAudio.getBuffer(overflow, 8000, bytes); !bytes.empty();
+         recorderAudio.getBuffer(overflow, 8000, bytes)) {
         if (bytes[0] == 0x55) {
             found = true;
             ASSERT_EQ(bytes.size(), 2000U);
@@ -116,7 +119,7 @@ TEST_F(CaptureTest, SpokenPhraseTravelsFromTheMicrophoneToTheResult) {
     corpus.generate(SPEECH_GENERATOR);
 
     TRecoThread thread(true);
-    thread.setAudioSources(&recorder, nullptr);
+    thread.setAudioSources(&recorderAudio, nullptr);
     thread.start();
     ASSERT_TRUE(thread.waitForReady(30s)) << thread.failure();
     thread.getSetContext_SyncCall().doSetContext_ext(

@@ -6,6 +6,7 @@
 #include "RecordingMessageTarget.h"
 #include "TempTree.h"
 #include "WindowMessages.h"
+#include "WorkerExceptions.h"
 
 #include "ErrorOf.h"
 
@@ -13,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 #include <regex>
 #include <thread>
+#include <vector>
 
 using namespace quillon;
 using namespace std::chrono_literals;
@@ -51,8 +54,33 @@ public:
     }
 };
 
+// What reaches the worker error handler while the object lives.
+class WorkerErrors {
+public:
+    WorkerErrors() {
+        setWorkerExceptionHandler([this](const std::string& message) {
+            const std::lock_guard lock(mutex_);
+            messages_.push_back(message);
+        });
+    }
+    ~WorkerErrors() { setWorkerExceptionHandler(nullptr); }
+    WorkerErrors(const WorkerErrors&) = delete;
+    WorkerErrors& operator=(const WorkerErrors&) = delete;
+
+    std::vector<std::string> messages() const {
+        const std::lock_guard lock(mutex_);
+        return messages_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> messages_;
+};
+
 class RecoThreadTest : public ::testing::Test {
 protected:
+    // Outlives the thread, which may report until it has ended.
+    WorkerErrors workerErrors;
     TFakeSpeechServer fake;
     TRecordingMessageTarget client;
     TAudioQueue recorderQueue{100, 8000};
@@ -193,46 +221,97 @@ TEST_F(RecoThreadTest, ACallsAudioReplacesTheMicrophoneWhileItIsSent) {
     EXPECT_FALSE(recorderQueue.emptyQueue());
 }
 
-TEST_F(RecoThreadTest, AnOverflowEndsTheThreadWithItsMessageAndLeavesTheUtteranceOpen) {
-    begin();
+TEST_F(RecoThreadTest, AFailureWhileListeningEndsThatUtteranceAndTheThreadGoesOn) {
+    struct Case {
+        const char* what;
+        std::function<void()> cause;
+        std::string error;
+    };
     TAudioQueue tiny(1, 8000);
     TQueueAudioSource overflowing(tiny);
-    tiny.addBuffer(buffer(1));
-    thread.setAudioSources(&overflowing, nullptr);
-    ASSERT_TRUE(client.waitFor(WM_RECO_THREAD_EXCEPTION, 1, 5s));
-    EXPECT_EQ(thread.takePostedText(client.messages().back().lParam),
-              "(TRecoThread.Execute) Audio queue oveflow occurred.");
-    EXPECT_TRUE(eventually([&] { return thread.finished(); }));
-    EXPECT_TRUE(thread.utteranceInProgress());
-    EXPECT_THAT(errorOf([&] { thread.getSet_N_SyncCall(); }), HasSubstr("An utterance is in progress."));
+    const std::vector<Case> cases = {
+        {"overflow",
+         [&] {
+             thread.setAudioSources(&overflowing, nullptr);
+             tiny.addBuffer(buffer(1));
+         },
+         "(TRecoThread.Execute) Audio queue oveflow occurred."},
+        {"engine",
+         [&] {
+             fake.fail("processAudio", "cannot hear");
+             recorderQueue.addBuffer(buffer(1));
+         },
+         "(TSphinxLink.processAudio[char array]) cannot hear"},
+    };
+    for (const Case& c : cases) {
+        const size_t before = client.countOf(WM_RECO_THREAD_EXCEPTION);
+        begin();
+        c.cause();
+        ASSERT_TRUE(client.waitFor(WM_RECO_THREAD_EXCEPTION, before + 1, 5s)) << c.what;
+        EXPECT_EQ(thread.takePostedText(client.messages().back().lParam), c.error) << c.what;
+        EXPECT_FALSE(thread.utteranceInProgress()) << c.what;
+        EXPECT_THAT(fake.log(), HasSubstr("endUtterance;")) << c.what << ": the engine's utterance is ended";
+        thread.setAudioSources(&recorder, nullptr);
+        fake.reset();
+    }
+    EXPECT_TRUE(workerErrors.messages().empty()) << "the client window heard of them";
+
+    // The next utterance is served as usual.
+    fake.statusAfter(1000, 1);
+    fake.result("STOP");
+    begin();
+    recorderQueue.addBuffer(buffer(2));
+    ASSERT_TRUE(client.waitFor(WM_RECO_RESULT, 1, 5s));
+    EXPECT_EQ(thread.takePostedText(client.messages().back().lParam), "STOP");
+    EXPECT_FALSE(thread.finished());
 }
 
-TEST_F(RecoThreadTest, AnEngineErrorInACallReleasesTheCallerAndEndsTheThread) {
-    begin();
-    thread.getEndUtterance_SyncCall().doEndUtterance_ext();
-    fake.fail("set_N", "no such setting");
-    EXPECT_EQ(errorOf([&] { thread.getSet_N_SyncCall().doSet_N_ext(7, 0.5); }), "(no error)");
-    ASSERT_TRUE(client.waitFor(WM_RECO_THREAD_EXCEPTION, 1, 5s));
-    EXPECT_EQ(thread.takePostedText(client.messages().back().lParam), "(TSphinxLink.set_N) no such setting");
-    EXPECT_TRUE(eventually([&] { return thread.finished(); }));
-    // A thread that has ended serves no more calls; the caller learns it at once.
-    const auto started = Clock::now();
-    EXPECT_EQ(errorOf([&] { thread.getSet_N_SyncCall().doSet_N_ext(1, 0); }),
-              "(TRecoThread.\"Set_N_ext\") Wait for completion timed out.");
-    EXPECT_LT(Clock::now() - started, 5s);
+TEST_F(RecoThreadTest, AnEngineErrorInACallGoesToItsCallerAndTheThreadGoesOn) {
+    struct Case {
+        const char* function;
+        std::function<void()> call;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"set_N", [&] { thread.getSet_N_SyncCall().doSet_N_ext(7, 0.5); }, "(TSphinxLink.set_N) no luck"},
+        {"beginUtterance", [&] { begin(); }, "(TSphinxLink.beginUtterance) no luck"},
+        {"endUtterance",
+         [&] {
+             begin();
+             thread.getEndUtterance_SyncCall().doEndUtterance_ext();
+         },
+         "(TSphinxLink.endUtterance) no luck"},
+        {"setContext", [&] { thread.getSetContext_SyncCall().doSetContext_ext("/c", {"GO"}); },
+         "(TSphinxLink.setContext) no luck"},
+    };
+    for (const Case& c : cases) {
+        fake.reset();
+        fake.fail(c.function, "no luck");
+        EXPECT_EQ(errorOf(c.call), c.error) << c.function;
+        EXPECT_FALSE(thread.utteranceInProgress()) << c.function;
+    }
+    fake.reset();
+    thread.getSet_N_SyncCall().doSet_N_ext(1, 1.0);
+    EXPECT_EQ(fake.log(), "set_N(1,1.000000);") << "the thread still serves calls";
+    EXPECT_EQ(client.countOf(WM_RECO_THREAD_EXCEPTION), 0U) << "told once, to the caller";
+    EXPECT_TRUE(workerErrors.messages().empty());
 }
 
 TEST_F(RecoThreadTest, ASlowCallTimesOutAndALaterCallWaitsForItsOwnCompletion) {
     fake.delay("volumeAnalysis", 3500);
+    fake.fail("volumeAnalysis", "late and wrong");
     int voice = 0, noise = 0, silence = 0;
     EXPECT_EQ(errorOf([&] {
                   thread.getVolumeAnalysis_SyncCall().doVolumeAnalysis_ext(3, {1}, {1}, voice, noise,
                                                                            silence);
               }),
               "(TRecoThread.\"volumeAnalysis_ext\") Wait for completion timed out.");
-    // The slow call's late completion must not pass for this one's.
+    // The slow call's late completion, a failure, must not pass for this one's.
     thread.getSet_N_SyncCall().doSet_N_ext(1, 0.0);
     EXPECT_EQ(fake.log(), "volumeAnalysis(3,1,1);set_N(1,0.000000);");
+    EXPECT_EQ(workerErrors.messages(),
+              std::vector<std::string>{"(TSphinxLink.volumeAnalysis) late and wrong"})
+        << "its caller had stopped waiting";
 }
 
 TEST_F(RecoThreadTest, ASecondCallerWhileOneWaitsIsRefused) {
@@ -247,13 +326,29 @@ TEST_F(RecoThreadTest, ASecondCallerWhileOneWaitsIsRefused) {
     EXPECT_EQ(errorOf([&] { thread.getSet_N_SyncCall().doSet_N_ext(1, 1.0); }), "(no error)");
 }
 
-TEST(RecoThreadStartTest, AThreadThatCannotOpenTheEngineEndsTheWaitForReady) {
+TEST(RecoThreadStartTest, AThreadThatCannotOpenTheEngineSaysSoAndRefusesRequestsAtOnce) {
+    const std::string notFound = "(TSphinxLink.validDLL) speech recognition server DLL not found.";
     const TempTree empty;
+    WorkerErrors workerErrors;
     TRecoThread thread(true, empty.root());
     thread.start();
     EXPECT_FALSE(thread.waitForReady(10s));
     EXPECT_TRUE(thread.finished());
-    EXPECT_EQ(thread.failure(), "(TSphinxLink.validDLL) speech recognition server DLL not found.");
+    EXPECT_EQ(thread.failure(), notFound);
+    EXPECT_EQ(workerErrors.messages(), std::vector<std::string>{notFound}) << "no client window yet";
+    const auto started = Clock::now();
+    EXPECT_EQ(errorOf([&] { thread.getSet_N_SyncCall().doSet_N_ext(1, 0); }),
+              "(TRecoThread.Set_N_ext) The recognition thread has ended: " + notFound);
+    EXPECT_LT(Clock::now() - started, 4s) << "not after waiting out the call's time-out";
+}
+
+TEST(RecoThreadStartTest, ATerminatedThreadRefusesRequests) {
+    TFakeSpeechServer fake;
+    TRecoThread thread(false, TFakeSpeechServer::folder());
+    ASSERT_TRUE(thread.waitForReady(5s));
+    thread.terminate();
+    EXPECT_EQ(errorOf([&] { thread.getSetContext_SyncCall().doSetContext_ext("/c", {"GO"}); }),
+              "(TRecoThread.SetContext_ext) The recognition thread has ended.");
 }
 
 TEST(RecoThreadStartTest, EachThreadKeepsItsCompletionsToItself) {

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <regex>
 
@@ -40,6 +41,32 @@ TEST(SphinxLinkBindingTest, AMissingLibraryIsFoundOutWhenTheEngineOpens) {
     const TempTree empty;
     EXPECT_EQ(errorOf([&] { TSphinxLink(empty.root(), empty.root(), "config-sphinx.txt"); }),
               "(TSphinxLink.validDLL) speech recognition server DLL not found.");
+}
+
+TEST(SphinxLinkBindingTest, AfterAFailedResetNoCallReachesTheLibraryItUnloaded) {
+    // A copy of the fake that nothing else holds, so that the reset really unloads it; it is gone when
+    // the reset loads it again.
+    const TempTree tree;
+    std::filesystem::copy_file(TFakeSpeechServer::folder() + TSphinxLink::kLibraryName,
+                               tree.path(TSphinxLink::kLibraryName));
+    TSphinxLink link(tree.root(), tree.root(), "config-sphinx.txt");
+    std::filesystem::remove(tree.path(TSphinxLink::kLibraryName));
+    const std::string notFound = "(TSphinxLink.validDLL) speech recognition server DLL not found.";
+    EXPECT_EQ(errorOf([&] { link.resetEngine(); }), notFound);
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"set_N", [&] { link.set_N(1, 1.0); }, notFound},
+        {"set_S", [&] { link.set_S(1, "x"); }, notFound},
+        {"shutdownPhoneDefEngine", [&] { link.shutdownPhoneDefEngine(); }, notFound},
+        {"setContext", [&] { link.setContext("/c", {"STOP"}); }, notFound},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(errorOf(c.call), c.error) << c.what;
+    }
 }
 
 TEST_F(SphinxLinkTest, OpeningPassesTheModelFolderAndItsPhoneticDefinitionsAndClosingShutsBothDown) {

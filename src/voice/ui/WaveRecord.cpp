@@ -149,13 +149,6 @@ void TfrmWaveRecord::ShutDown() {
     closeWaveDevice();
 }
 
-void TfrmWaveRecord::getBuffer(bool& overflow, int requestedRate, TDynamicCharArray& bytes) {
-    bytes.assign(static_cast<size_t>(queue_->bufferSize()), 0);
-    if (!queue_->getBuffer(bytes, requestedRate, overflow)) {
-        bytes.clear();
-    }
-}
-
 void TfrmWaveRecord::flushQueue() {
     queue_->Clear();
 }

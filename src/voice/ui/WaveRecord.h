@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AudioQueue.h"
-#include "RecoAudioSource.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>
@@ -18,9 +17,10 @@ namespace quillon {
 class TMessageTarget;
 
 // The wave recorder: records from an input device through Qt Multimedia, cuts the stream into the
-// queue's quarter-second buffers and tells its client of each one with WM_NEW_AUDIO. Lives on the main
-// thread; the recognition thread only takes buffers out of its queue (getBuffer), which is locked.
-class TfrmWaveRecord : public QObject, public TRecoAudioSource {
+// queue's buffers (an eighth of a second each at 8000 samples per second) and tells its client of each
+// one with WM_NEW_AUDIO. Lives on the main thread; the recognition thread only takes buffers out of its
+// queue, which is locked, through a TQueueAudioSource.
+class TfrmWaveRecord : public QObject {
     Q_OBJECT
 
 public:
@@ -43,7 +43,6 @@ public:
     void close();
     void ShutDown();
 
-    void getBuffer(bool& overflow, int requestedRate, TDynamicCharArray& bytes) override;
     void flushQueue();
 
     // A block of recorded audio as the device hands it over (what MM_WIM_DATA carried): queued as one
