@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
 
 namespace quillon::drivers {
 
@@ -37,7 +38,7 @@ std::string_view trimmed(std::string_view text) {
 
 } // namespace
 
-bool moduleTraceEnabled(std::string_view module) {
+bool moduleTraceEnabled(std::string_view module) noexcept {
     const char* setting = std::getenv("QUILLON_TRACE");
     if (setting == nullptr) {
         return false;
@@ -57,13 +58,17 @@ bool moduleTraceEnabled(std::string_view module) {
     return false;
 }
 
-void moduleTrace(std::string_view module, std::string_view text) {
+void moduleTrace(std::string_view module, std::string_view text) noexcept {
     if (!moduleTraceEnabled(module)) {
         return;
     }
-    const std::lock_guard lock(traceMutex);
-    std::fprintf(stderr, "[%.*s] %.*s\n", static_cast<int>(module.size()), module.data(),
-                 static_cast<int>(text.size()), text.data());
+    // A trace line is not worth failing a call for.
+    try {
+        const std::lock_guard lock(traceMutex);
+        std::fprintf(stderr, "[%.*s] %.*s\n", static_cast<int>(module.size()), module.data(),
+                     static_cast<int>(text.size()), text.data());
+    } catch (const std::system_error&) {
+    }
 }
 
 } // namespace quillon::drivers

@@ -1,5 +1,6 @@
 #include "Recogniser.h"
 
+#include "CallGuard.h"
 #include "ServerTrace.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <sphinxbase/err.h>
 #include <sphinxbase/fsg_model.h>
 #include <stdexcept>
+#include <string_view>
 #include <unistd.h>
 
 namespace quillon::phonalyx {
@@ -25,23 +27,28 @@ namespace {
 std::mutex logMutex;
 std::string lastDecoderError;
 
-void decoderLog(void*, err_lvl_t level, const char* format, ...) {
+// Called from the decoder's C code, which no exception may cross.
+void decoderLog(void*, err_lvl_t level, const char* format, ...) noexcept {
     char text[1024];
     va_list arguments;
     va_start(arguments, format);
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
-    std::string line(text);
+    std::string_view line(text);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.pop_back();
+        line.remove_suffix(1);
     }
-    if (level >= ERR_ERROR) {
-        const std::lock_guard lock(logMutex);
-        lastDecoderError = line;
-    }
-    if (level >= ERR_WARN || traceEnabled()) {
-        trace(line);
-    }
+    drivers::guardedCall(
+        [&] {
+            if (level >= ERR_ERROR) {
+                const std::lock_guard lock(logMutex);
+                lastDecoderError = line;
+            }
+            if (level >= ERR_WARN || traceEnabled()) {
+                trace(line);
+            }
+        },
+        [](const drivers::TCallFailure&) noexcept {});
 }
 
 std::string takeDecoderError() {

@@ -4,11 +4,11 @@
 
 namespace quillon::phonalyx {
 
-bool traceEnabled() {
+bool traceEnabled() noexcept {
     return drivers::moduleTraceEnabled("phonalyx");
 }
 
-void trace(std::string_view text) {
+void trace(std::string_view text) noexcept {
     drivers::moduleTrace("phonalyx", text);
 }
 

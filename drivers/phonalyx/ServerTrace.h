@@ -5,7 +5,7 @@
 namespace quillon::phonalyx {
 
 // Diagnostic lines on standard error when QUILLON_TRACE names "phonalyx" or "all".
-bool traceEnabled();
-void trace(std::string_view text);
+bool traceEnabled() noexcept;
+void trace(std::string_view text) noexcept;
 
 } // namespace quillon::phonalyx

@@ -1,7 +1,8 @@
 // The nineteen functions the program binds. One server state per process behind one lock; every
-// function catches what its work throws and turns it into a failure with the reason in buf.
+// function turns whatever its work throws into a failure with the reason in buf (CallGuard.h).
 #include "phonalyx.h"
 
+#include "CallGuard.h"
 #include "Lexicon.h"
 #include "Recogniser.h"
 #include "ServerSettings.h"
@@ -10,19 +11,22 @@
 #include "WaveFile.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace {
 
 using namespace quillon::phonalyx;
+using quillon::drivers::guardedCall;
+using quillon::drivers::TCallFailure;
 
 struct TServerState {
     std::string modelFolder;
@@ -39,7 +43,7 @@ struct TServerState {
 std::mutex serverMutex;
 TServerState server;
 
-void copyText(char* buf, int bufSize, const std::string& text) {
+void copyText(char* buf, int bufSize, std::string_view text) noexcept {
     if (buf == nullptr || bufSize <= 0) {
         return;
     }
@@ -48,23 +52,33 @@ void copyText(char* buf, int bufSize, const std::string& text) {
     buf[length] = '\0';
 }
 
-// Runs work under the lock; a thrown reason becomes the failure text and the result 0.
-template <class Work> int serve(const char* operation, char* buf, int bufSize, Work work) {
-    try {
-        const std::lock_guard lock(serverMutex);
-        std::string text;
-        const int result = work(text);
-        copyText(buf, bufSize, text);
-        return result;
-    } catch (const std::bad_alloc&) {
-        copyText(buf, bufSize, std::string("(") + operation + ") Out of memory.");
-    } catch (const std::exception& error) {
-        trace(std::string(operation) + ": " + error.what());
-        copyText(buf, bufSize, error.what());
-    } catch (...) {
-        copyText(buf, bufSize, std::string("(") + operation + ") Unexpected failure.");
+// The reason of a failed call: the error's own text, or "(operation) " and a fixed text. Written
+// without the heap, which may be what failed.
+int failedCall(const char* operation, const TCallFailure& failure, char* buf, int bufSize) noexcept {
+    char fixed[128];
+    const char* reason = failure.reason;
+    if (failure.fixedText) {
+        std::snprintf(fixed, sizeof fixed, "(%s) %s", operation, failure.reason);
+        reason = fixed;
     }
+    copyText(buf, bufSize, reason);
+    char line[1024];
+    std::snprintf(line, sizeof line, "%s: %s", operation, reason);
+    trace(line);
     return 0;
+}
+
+// Runs work under the lock; whatever it throws becomes the failure text and the result 0.
+template <class Work> int serve(const char* operation, char* buf, int bufSize, Work work) noexcept {
+    return guardedCall(
+        [&] {
+            const std::lock_guard lock(serverMutex);
+            std::string text;
+            const int result = work(text);
+            copyText(buf, bufSize, text);
+            return result;
+        },
+        [&](const TCallFailure& failure) noexcept { return failedCall(operation, failure, buf, bufSize); });
 }
 
 std::string withSlash(std::string folder) {
@@ -126,8 +140,11 @@ void logUtterance(const std::string& text) {
     }
 }
 
-int unsupported(const char* operation, char* buf, int bufSize) {
-    copyText(buf, bufSize, std::string("(") + operation + ") Not supported by this speech server.");
+int unsupported(const char* operation, char* buf, int bufSize) noexcept {
+    if (buf != nullptr && bufSize > 0) {
+        std::snprintf(buf, static_cast<size_t>(bufSize), "(%s) Not supported by this speech server.",
+                      operation);
+    }
     return 0;
 }
 

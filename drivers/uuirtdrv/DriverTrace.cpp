@@ -4,11 +4,11 @@
 
 namespace quillon::uuirt {
 
-bool traceEnabled() {
+bool traceEnabled() noexcept {
     return drivers::moduleTraceEnabled("uuirtdrv");
 }
 
-void trace(std::string_view text) {
+void trace(std::string_view text) noexcept {
     drivers::moduleTrace("uuirtdrv", text);
 }
 

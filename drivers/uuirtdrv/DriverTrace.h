@@ -5,7 +5,7 @@
 namespace quillon::uuirt {
 
 // Diagnostic lines on standard error when QUILLON_TRACE names "uuirtdrv" or "all".
-bool traceEnabled();
-void trace(std::string_view text);
+bool traceEnabled() noexcept;
+void trace(std::string_view text) noexcept;
 
 } // namespace quillon::uuirt

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -27,13 +28,15 @@ std::optional<std::string> readAttribute(const std::string& path) {
     if (fd < 0) {
         return std::nullopt;
     }
-    std::string text;
-    char buffer[64];
+    // Attributes are short; read whole before anything that may throw, so the file is always closed.
+    char buffer[256];
+    std::size_t length = 0;
     ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
-        text.append(buffer, static_cast<std::size_t>(got));
+    while (length < sizeof buffer && (got = ::read(fd, buffer + length, sizeof buffer - length)) > 0) {
+        length += static_cast<std::size_t>(got);
     }
     ::close(fd);
+    std::string text(buffer, length);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
         text.pop_back();
     }
@@ -70,11 +73,12 @@ bool belongsToUsbUirt(const std::string& ttyName) {
 // ttyUSB names with their port numbers, so that ttyUSB2 comes before ttyUSB10.
 std::vector<std::pair<long, std::string>> usbSerialPorts() {
     std::vector<std::pair<long, std::string>> ports;
-    DIR* dir = ::opendir(kTtyClass);
-    if (dir == nullptr) {
+    // Closed however the listing ends, running out of memory included.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(kTtyClass), &::closedir);
+    if (!dir) {
         return ports;
     }
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name(entry->d_name);
         if (name.substr(0, kUsbSerialPrefix.size()) != kUsbSerialPrefix) {
             continue;
@@ -86,7 +90,6 @@ std::vector<std::pair<long, std::string>> usbSerialPorts() {
         }
         ports.emplace_back(std::strtol(digits.c_str(), nullptr, 10), std::string(name));
     }
-    ::closedir(dir);
     std::sort(ports.begin(), ports.end());
     return ports;
 }

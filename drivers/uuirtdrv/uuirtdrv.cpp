@@ -2,6 +2,7 @@
 // foreign handle is refused instead of being followed.
 #include "uuirtdrv.h"
 
+#include "CallGuard.h"
 #include "DriverTrace.h"
 #include "ProntoSignal.h"
 #include "UirtSession.h"
@@ -10,9 +11,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <string_view>
 
+using quillon::drivers::guardedCall;
+using quillon::drivers::TCallFailure;
 using quillon::uuirt::ProntoSignal;
 using quillon::uuirt::UirtSession;
 
@@ -25,7 +27,7 @@ constexpr int kProntoFormat = 0;
 std::mutex sessionsMutex;
 std::map<HUUHANDLE, std::shared_ptr<UirtSession>> sessions;
 
-int fail(int error) {
+int fail(int error) noexcept {
     errno = error;
     return 0;
 }
@@ -40,15 +42,10 @@ bool isBlank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-// Nothing may escape into the C caller.
-template <typename Body> int guarded(Body body) {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return fail(ENOMEM);
-    } catch (...) {
-        return fail(EIO);
-    }
+// The work of every exported function runs through this, so nothing escapes into the C caller:
+// whatever it throws fails the call with errno ENOMEM or EIO.
+template <typename Work> int guarded(Work work) noexcept {
+    return guardedCall(work, [](const TCallFailure& failure) noexcept { return fail(failure.error); });
 }
 
 } // namespace
@@ -56,55 +53,61 @@ template <typename Body> int guarded(Body body) {
 extern "C" {
 
 int UUIRTGetDrvInfo(unsigned int* drvInfo) {
-    if (drvInfo == nullptr) {
-        return fail(EINVAL);
-    }
-    *drvInfo = kInterfaceVersion;
-    return 1;
+    return guarded([&] {
+        if (drvInfo == nullptr) {
+            return fail(EINVAL);
+        }
+        *drvInfo = kInterfaceVersion;
+        return 1;
+    });
 }
 
 int UUIRTGetDrvVersion(unsigned int* drvVersion) {
-    if (drvVersion == nullptr) {
-        return fail(EINVAL);
-    }
-    *drvVersion = kBuildNumber;
-    return 1;
+    return guarded([&] {
+        if (drvVersion == nullptr) {
+            return fail(EINVAL);
+        }
+        *drvVersion = kBuildNumber;
+        return 1;
+    });
 }
 
 HUUHANDLE UUIRTOpen(void) {
-    int error = 0;
-    std::shared_ptr<UirtSession> session;
-    try {
-        session = UirtSession::open(error);
-    } catch (const std::bad_alloc&) {
-        error = ENOMEM;
-    } catch (...) {
-        error = EIO;
-    }
-    if (!session) {
-        errno = error;
-        return INVALID_HANDLE_VALUE;
-    }
-    const HUUHANDLE handle = session.get();
-    const std::lock_guard lock(sessionsMutex);
-    sessions.emplace(handle, std::move(session));
-    return handle;
+    return guardedCall(
+        [] {
+            int error = 0;
+            std::shared_ptr<UirtSession> session = UirtSession::open(error);
+            if (!session) {
+                errno = error;
+                return INVALID_HANDLE_VALUE;
+            }
+            const HUUHANDLE handle = session.get();
+            const std::lock_guard lock(sessionsMutex);
+            sessions.emplace(handle, std::move(session));
+            return handle;
+        },
+        [](const TCallFailure& failure) noexcept {
+            errno = failure.error;
+            return INVALID_HANDLE_VALUE;
+        });
 }
 
 int UUIRTClose(HUUHANDLE hHandle) {
-    std::shared_ptr<UirtSession> session;
-    {
-        const std::lock_guard lock(sessionsMutex);
-        const auto it = sessions.find(hHandle);
-        if (it == sessions.end()) {
-            return fail(EINVAL);
+    return guarded([&] {
+        std::shared_ptr<UirtSession> session;
+        {
+            const std::lock_guard lock(sessionsMutex);
+            const auto it = sessions.find(hHandle);
+            if (it == sessions.end()) {
+                return fail(EINVAL);
+            }
+            session = std::move(it->second);
+            sessions.erase(it);
         }
-        session = std::move(it->second);
-        sessions.erase(it);
-    }
-    // Ends here, or when a call still using it returns.
-    session.reset();
-    return 1;
+        // Ends here, or when a call still using it returns.
+        session.reset();
+        return 1;
+    });
 }
 
 int UUIRTTransmitIR(HUUHANDLE hHandle, const char* IRCode, int codeFormat, int repeatCount,
@@ -132,35 +135,41 @@ int UUIRTTransmitIR(HUUHANDLE hHandle, const char* IRCode, int codeFormat, int r
 }
 
 int UUIRTGetUUIRTInfo(HUUHANDLE hHandle, UUINFO* puuInfo) {
-    const std::shared_ptr<UirtSession> session = find(hHandle);
-    if (!session || puuInfo == nullptr) {
-        return fail(EINVAL);
-    }
-    const quillon::uuirt::FirmwareInfo& firmware = session->firmware();
-    puuInfo->fwVersion = static_cast<unsigned>(firmware.firmwareMajor << 8 | firmware.firmwareMinor);
-    puuInfo->protVersion = static_cast<unsigned>(firmware.protocolMajor << 8 | firmware.protocolMinor);
-    puuInfo->fwDateDay = firmware.day;
-    puuInfo->fwDateMonth = firmware.month;
-    puuInfo->fwDateYear = firmware.yearSince2000;
-    return 1;
+    return guarded([&] {
+        const std::shared_ptr<UirtSession> session = find(hHandle);
+        if (!session || puuInfo == nullptr) {
+            return fail(EINVAL);
+        }
+        const quillon::uuirt::FirmwareInfo& firmware = session->firmware();
+        puuInfo->fwVersion = static_cast<unsigned>(firmware.firmwareMajor << 8 | firmware.firmwareMinor);
+        puuInfo->protVersion = static_cast<unsigned>(firmware.protocolMajor << 8 | firmware.protocolMinor);
+        puuInfo->fwDateDay = firmware.day;
+        puuInfo->fwDateMonth = firmware.month;
+        puuInfo->fwDateYear = firmware.yearSince2000;
+        return 1;
+    });
 }
 
 int UUIRTGetUUIRTConfig(HUUHANDLE hHandle, unsigned int* puConfig) {
-    const std::shared_ptr<UirtSession> session = find(hHandle);
-    if (!session || puConfig == nullptr) {
-        return fail(EINVAL);
-    }
-    *puConfig = session->config();
-    return 1;
+    return guarded([&] {
+        const std::shared_ptr<UirtSession> session = find(hHandle);
+        if (!session || puConfig == nullptr) {
+            return fail(EINVAL);
+        }
+        *puConfig = session->config();
+        return 1;
+    });
 }
 
 int UUIRTSetUUIRTConfig(HUUHANDLE hHandle, unsigned int uConfig) {
-    const std::shared_ptr<UirtSession> session = find(hHandle);
-    if (!session) {
-        return fail(EINVAL);
-    }
-    session->setConfig(uConfig);
-    return 1;
+    return guarded([&] {
+        const std::shared_ptr<UirtSession> session = find(hHandle);
+        if (!session) {
+            return fail(EINVAL);
+        }
+        session->setConfig(uConfig);
+        return 1;
+    });
 }
 
 int UUIRTLearnIR(HUUHANDLE /*hHandle*/, int /*codeFormat*/, char* /*IRCode*/,

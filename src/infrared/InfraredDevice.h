@@ -32,13 +32,10 @@ struct TDeviceDetection {
 class TInfraredDevice {
 public:
     static constexpr const char* kNoDeviceMessage =
-        "A USB InfraredDevice infrared transceiver was not detected and a Lego Serial Tower was not "
-        "found.\r\n\r\n"
+        "A USB-UIRT infrared transceiver was not detected and a Lego Serial Tower was not found.\r\n\r\n"
         "You will be able to use the software but when you play a script \r\nyou will not see your "
-        "Robosapien "
-        "move.  If you have a InfraredDevice \r\ninstalled, please visit the technical support forum.  See "
-        "the "
-        "Help \r\nsection for more information and to get a link to the support \r\nforum.";
+        "Robosapien move.  If you have a USB-UIRT \r\ninstalled, please visit the technical support "
+        "forum.  See the Help \r\nsection for more information and to get a link to the support \r\nforum.";
 
     // The USB-UIRT first (unless the arguments hold "-NOUSB" in any letter case), then a LEGO tower.
     static TDeviceDetection initDevice(const std::string& robotName, const TDynamicStringArray& arguments,
@@ -57,6 +54,9 @@ public:
     virtual void sendInteger(int32_t /*value*/, int /*repeatCount*/, int /*durationMs*/) {}
     // Waits until the sender thread has no request left; false on time-out.
     virtual bool waitUntilIdle(std::chrono::milliseconds timeout) = 0;
+    // Why the last request could not be sent (it was also reported to the worker exception
+    // handler); empty when it went out or is still going.
+    virtual std::string lastFailure() const { return {}; }
 
     // Raises when the table has no entry, or an empty one, for the command.
     std::string commandNameToTransmitCode(const std::string& commandName) const;

@@ -47,20 +47,14 @@ void TLegoSendCommandThread::DoExecute() {
         const int32_t code = code_;
         pending_ = false;
         // The port is written with the lock released, so callers never wait for the serial line.
-        lock.unlock();
-        if (first) {
-            wakeUpTower();
-        }
-        lock.lock();
-        if (first && generation_ == request) {
+        bool written = !first || hardwareCall(lock, request, [this] { wakeUpTower(); });
+        if (written && first && generation_ == request) {
             startTime_ = Clock::now();
         }
-        if (generation_ == request) {
-            lock.unlock();
-            writeCode(code);
-            lock.lock();
+        if (written && generation_ == request) {
+            written = hardwareCall(lock, request, [&] { writeCode(code); });
         }
-        if (generation_ == request) {
+        if (written && generation_ == request) {
             if (repeatCount_ == -1) {
                 sending_ = Clock::now() - startTime_ <= std::chrono::milliseconds(durationMs_);
             } else {

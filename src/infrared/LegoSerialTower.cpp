@@ -146,4 +146,8 @@ bool TLegoSerialTower::waitUntilIdle(std::chrono::milliseconds timeout) {
     return sender_->waitUntilIdle(timeout);
 }
 
+std::string TLegoSerialTower::lastFailure() const {
+    return sender_->lastFailure();
+}
+
 } // namespace quillon

@@ -29,6 +29,7 @@ public:
     std::string deviceID() const override { return "Lego Serial Tower: " + port_.path(); }
     void Clear() override;
     bool waitUntilIdle(std::chrono::milliseconds timeout) override;
+    std::string lastFailure() const override;
 
 private:
     void openLegoSerialTower(const std::string& portPath);

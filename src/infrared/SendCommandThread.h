@@ -5,25 +5,35 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace quillon {
 
 // The request a transmitter's sender thread works on, shared by both transmitters: callers store a
 // request and return at once; the thread takes it on its next step, which a new request or a clear
 // starts at once. Code is what the device sends (a code string, a robot code).
+//
+// A request the hardware refuses ends as failed: the failure goes to the worker exception handler
+// and to lastFailure(), and the thread goes on with the next request. Only a thread that has ended
+// (stopped, or ended by an unexpected error) refuses new requests, with an error.
 template <class Code> class TSendCommandThread : public TThreadExtended {
 public:
     static constexpr int kMaxDurationMs = 10'000;
 
-    // A request still running is replaced.
+    // A request still running is replaced. Raises when the thread has ended.
     void send(const Code& code, int repeatCount, int durationMs) {
         {
             const std::lock_guard lock(lock_);
+            if (ended_ || terminated()) {
+                throw EQuillonError("(TSendCommandThread.send) The transmitter's sender thread has ended: "
+                                    "nothing more can be sent until the program is restarted.");
+            }
             code_ = code;
             repeatCount_ = repeatCount;
             durationMs_ = std::min(durationMs, kMaxDurationMs);
             pending_ = true;
             sending_ = true;
+            failure_.clear();
             ++generation_;
         }
         wake_.notify_all();
@@ -33,6 +43,12 @@ public:
     bool waitUntilIdle(std::chrono::milliseconds timeout) {
         std::unique_lock lock(lock_);
         return wake_.wait_for(lock, timeout, [this] { return !sending_ && !pending_; });
+    }
+
+    // Why the last request failed; empty when it went out (or is still going).
+    std::string lastFailure() {
+        const std::lock_guard lock(lock_);
+        return failure_;
     }
 
 protected:
@@ -57,6 +73,44 @@ protected:
         elapsedMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(endTime_ - startTime_).count();
     }
 
+    // Talks to the hardware for `request` with `lock` (on lock_) released, so callers never wait for
+    // it. False when it failed: the failure is reported and ends the request, unless a newer one
+    // replaced it meanwhile.
+    template <class Call> bool hardwareCall(std::unique_lock<std::mutex>& lock, uint64_t request, Call call) {
+        lock.unlock();
+        try {
+            call();
+        } catch (const std::exception& error) {
+            reportWorkerException(error.what());
+            lock.lock();
+            if (generation_ == request) {
+                sending_ = false;
+                failure_ = error.what();
+                recordEnd();
+            }
+            wake_.notify_all();
+            return false;
+        }
+        lock.lock();
+        return true;
+    }
+
+    // A step raised outside hardwareCall and the loop has ended: the request in hand fails with it,
+    // and later ones are refused instead of being accepted and never sent.
+    void HandleException(const std::exception& error) override {
+        {
+            const std::lock_guard lock(lock_);
+            ended_ = true;
+            if (sending_) {
+                failure_ = error.what();
+            }
+            sending_ = false;
+            pending_ = false;
+        }
+        wake_.notify_all();
+        TThreadExtended::HandleException(error);
+    }
+
     // Guarded by lock_.
     bool pending_ = false;
     bool sending_ = false;
@@ -68,6 +122,8 @@ protected:
     Clock::time_point startTime_;
     Clock::time_point endTime_;
     int64_t elapsedMs_ = 0;
+    std::string failure_;
+    bool ended_ = false;
 };
 
 } // namespace quillon

@@ -21,11 +21,23 @@ bool TSerialPort::fail() {
 bool TSerialPort::open(const std::string& path) {
     close();
     path_ = path;
-    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // A blocking open() waits for a carrier when an earlier user of the port turned CLOCAL off, and a
+    // port with nothing attached never shows one: open non-blocking, make the line local, then block.
+    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) {
         return fail();
     }
-    if (::ioctl(fd_, TIOCEXCL) != 0) {
+    const auto exclusiveLocalBlocking = [this] {
+        termios settings{};
+        if (::ioctl(fd_, TIOCEXCL) != 0 || ::tcgetattr(fd_, &settings) != 0) {
+            return false;
+        }
+        settings.c_cflag |= CLOCAL;
+        const int flags = ::fcntl(fd_, F_GETFL);
+        return ::tcsetattr(fd_, TCSANOW, &settings) == 0 && flags != -1 &&
+               ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    };
+    if (!exclusiveLocalBlocking()) {
         fail();
         close();
         return false;

@@ -16,7 +16,8 @@ public:
     TSerialPort(const TSerialPort&) = delete;
     TSerialPort& operator=(const TSerialPort&) = delete;
 
-    // Read and write, and no other process may open it while we hold it.
+    // Read and write, and no other process may open it while we hold it. The line is made local
+    // (CLOCAL), so opening never waits for a carrier.
     bool open(const std::string& path);
     void close();
     bool isOpen() const { return fd_ >= 0; }

@@ -128,4 +128,8 @@ bool TUIRT::waitUntilIdle(std::chrono::milliseconds timeout) {
     return sender_->waitUntilIdle(timeout);
 }
 
+std::string TUIRT::lastFailure() const {
+    return sender_->lastFailure();
+}
+
 } // namespace quillon

@@ -32,6 +32,7 @@ public:
     std::string deviceID() const override { return "UIRT: USB"; }
     void Clear() override;
     bool waitUntilIdle(std::chrono::milliseconds timeout) override;
+    std::string lastFailure() const override;
 
 private:
     TUirtDriverLibrary& library_;

@@ -33,26 +33,27 @@ void TUIRTSendCommandThread::DoExecute() {
     std::unique_lock lock(lock_);
     if (sending_) {
         const uint64_t request = generation_;
+        bool sent = true;
         if (pending_) {
             pending_ = false;
             startTime_ = Clock::now();
             const std::string code = code_;
             const int count = repeatCount_ == -1 ? kDriverRepeatUntilCleared : repeatCount_;
-            lock.unlock();
-            callDriverIfCurrent(request, code, count);
-            lock.lock();
+            sent = hardwareCall(lock, request, [&] { callDriverIfCurrent(request, code, count); });
         }
-        // A request replaced or cleared meanwhile is the next step's business.
-        if (generation_ == request) {
+        // A request replaced or cleared meanwhile is the next step's business; a failed one has ended.
+        if (sent && generation_ == request) {
             if (repeatCount_ != -1) {
                 sending_ = false;
             } else if (Clock::now() - startTime_ > std::chrono::milliseconds(durationMs_)) {
-                lock.unlock();
-                const bool cleared = callDriverIfCurrent(request, "", 0);
-                lock.lock();
-                sending_ = !(cleared && generation_ == request);
+                // A clear or a new request that came meanwhile has set sending_ itself.
+                bool cleared = false;
+                if (hardwareCall(lock, request, [&] { cleared = callDriverIfCurrent(request, "", 0); }) &&
+                    cleared && generation_ == request) {
+                    sending_ = false;
+                }
             }
-            if (!sending_) {
+            if (!sending_ && generation_ == request) {
                 recordEnd();
             }
         }

@@ -44,6 +44,15 @@ TEST(QuillonCtlSendTest, SendsThroughTheUsbUirt) {
     EXPECT_EQ(uirt.frames()[0].code, 0xCEu);
 }
 
+TEST(QuillonCtlSendTest, AFailedTransmissionExitsWithOne) {
+    EmulatedUsbUirt uirt("/dev/ttyUSB0", UirtFault::TransmitRefused);
+    const Outcome outcome = runInstalledCtl({"send", "Roar", "--robot", "ROBOSAPIEN_V1"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.out, "Sending Roar through UIRT: USB\n");
+    EXPECT_NE(outcome.err.find("UIRT transmit failed"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(uirt.frames().empty());
+}
+
 TEST(QuillonCtlSendTest, NoTransmitterExitsWithOne) {
     const auto testbed = DeviceTestbed::shared(); // hides the machine's own ports
     const Outcome outcome = runInstalledCtl({"send", "Stop", "--robot", "ROBOSAPIEN_V1"});

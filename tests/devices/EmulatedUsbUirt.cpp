@@ -164,7 +164,8 @@ void EmulatedUsbUirt::execute(const std::vector<std::uint8_t>& command, Clock::t
 
 void EmulatedUsbUirt::transmit(const std::vector<std::uint8_t>& command, Clock::time_point time) {
     const std::uint8_t commandError = kCommandError;
-    if (command.size() < 2 + kDotxRawFixedLength || command[6] != command[1] - kDotxRawFixedLength) {
+    if (fault_ == UirtFault::TransmitRefused || command.size() < 2 + kDotxRawFixedLength ||
+        command[6] != command[1] - kDotxRawFixedLength) {
         answer({&commandError, 1});
         return;
     }

@@ -13,6 +13,7 @@ enum class UirtFault {
     BadVersionChecksum, // GETVERSION reply whose bytes do not add up to 0 mod 256
     Silent,             // answers nothing at all
     PredecessorReply,   // GETVERSION answered with 3 bytes, as its predecessor does
+    TransmitRefused,    // every DOTXRAW answered with the command error 0x82
 };
 
 // One DOTXRAW command the device accepted.

@@ -1,6 +1,7 @@
 // libphonalyx1.so through its exported functions, loaded by path as the program loads it, from the
 // installed tree beside the test programs, on speech made with espeak-ng.
 #include "phonalyx.h"
+#include "FailingAllocations.h"
 #include "FileHelpers.h"
 #include "SpeechCorpus.h"
 
@@ -15,6 +16,7 @@
 
 using quillon::loadRawAudioFile;
 using quillon::TDynamicSampleArray;
+using quillon::testing::FailingAllocations;
 using quillon::testing::TSpeechCorpus;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -313,6 +315,32 @@ TEST_F(PhonalyxTest, RefusalsComeWithAReason) {
     char small[8];
     EXPECT_EQ(server.set_N(99, 1, small, sizeof small), 0);
     EXPECT_STREQ(small, "Unknown") << "a short buffer gets what fits, terminated";
+}
+
+TEST_F(PhonalyxTest, RunningOutOfMemoryIsAFailureWithAFixedText) {
+    struct Case {
+        const char* what;
+        std::function<int()> call;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"building a reason", [&] { return server.initializeEngine(nullptr, nullptr, buf, kBufSize); },
+         "(initializeEngine) Out of memory."},
+        {"no engine", [&] { return server.setContext("", "STOP", buf, kBufSize); },
+         "(setContext) Out of memory."},
+        {"a fixed refusal", [&] { return server.lm3g2dmp("a", "b", buf, kBufSize); },
+         "(lm3g2dmp) Not supported by this speech server."},
+    };
+    for (const Case& c : cases) {
+        int result = -1;
+        {
+            FailingAllocations failing;
+            result = c.call();
+        }
+        EXPECT_EQ(result, 0) << c.what;
+        EXPECT_STREQ(buf, c.reason) << c.what;
+    }
+    ASSERT_EQ(server.initializeEngine(kSphinx.c_str(), "config-sphinx.txt", buf, kBufSize), 1) << buf;
 }
 
 } // namespace

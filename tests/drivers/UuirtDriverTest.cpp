@@ -3,6 +3,7 @@
 #include "DeviceTestbed.h"
 #include "EmptySerialPort.h"
 #include "EmulatedUsbUirt.h"
+#include "FailingAllocations.h"
 #include "PulseTrain.h"
 #include "UuirtLibrary.h"
 
@@ -354,4 +355,28 @@ TEST_F(UuirtDriverSessionTest, UnknownAndClosedHandlesAreRefused) {
     EXPECT_EQ(uuirt.close(handle), 0);
     EXPECT_EQ(errno, EINVAL);
     handle = INVALID_HANDLE_VALUE;
+}
+
+TEST_F(UuirtDriverSessionTest, RunningOutOfMemoryIsAFailureCode) {
+    int sent = -1;
+    int sendError = 0;
+    HUUHANDLE opened = nullptr;
+    int openError = 0;
+    {
+        FailingAllocations failing;
+        errno = 0;
+        sent = transmit(kStopOnce, 1);
+        sendError = errno;
+        errno = 0;
+        opened = uuirt.open();
+        openError = errno;
+    }
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(sendError, ENOMEM);
+    EXPECT_EQ(opened, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(openError, ENOMEM);
+    EXPECT_TRUE(device.transmissions().empty());
+    // The session is unharmed.
+    ASSERT_NE(transmit(kStopOnce, 1), 0);
+    EXPECT_TRUE(device.waitForFrames(1, 1s));
 }

@@ -9,15 +9,19 @@
 #include "EmulatedLegoTower.h"
 #include "EmulatedUsbUirt.h"
 #include "InfraredDevice.h"
+#include "LegoSendCommandThread.h"
 #include "LegoSerialTower.h"
 #include "RobosapienCommands.h"
 #include "SharedConstants.h"
 #include "TransmitObject.h"
 #include "UIRT.h"
 #include "UirtDriverLibrary.h"
+#include "WorkerExceptions.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <mutex>
 #include <thread>
 
 using namespace quillon;
@@ -52,6 +56,27 @@ std::vector<Expected> codedCommands(const std::string& robot) {
     }
     return result;
 }
+
+// Collects what the worker threads report while it exists.
+class ReportedErrors {
+public:
+    ReportedErrors() {
+        setWorkerExceptionHandler([this](const std::string& message) {
+            const std::lock_guard lock(mutex_);
+            errors_.push_back(message);
+        });
+    }
+    ~ReportedErrors() { setWorkerExceptionHandler(nullptr); }
+
+    std::vector<std::string> errors() {
+        const std::lock_guard lock(mutex_);
+        return errors_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> errors_;
+};
 
 class RoundTrip : public ::testing::TestWithParam<std::string> {};
 
@@ -130,6 +155,30 @@ TEST(LegoTowerDeviceTest, CountedAndTimedRepeatsAndClear) {
     for (const auto& frame : tower.frames()) {
         EXPECT_TRUE(frame.code == 0x8E || frame.code == 0x86) << frame.code;
     }
+}
+
+TEST(LegoTowerDeviceTest, AFailedWriteIsReportedAndTheNextRequestIsSent) {
+    EmulatedLegoTower tower("/dev/ttyS2");
+    ReportedErrors reported;
+    TSerialPort port; // not open yet, so the first request cannot be written
+    TLegoSendCommandThread sender(port);
+    sender.start();
+    sender.send(0x8E, 1, 0);
+    ASSERT_TRUE(sender.waitUntilIdle(2s));
+    const std::string failed =
+        "(TLegoSerialTower.sapienSend) Unable to write to file, error: " + std::to_string(EBADF) + ".";
+    EXPECT_EQ(sender.lastFailure(), failed);
+    EXPECT_EQ(reported.errors(), std::vector<std::string>{failed});
+
+    ASSERT_TRUE(port.open("/dev/ttyS2"));
+    ASSERT_TRUE(port.configure(EmulatedLegoTower::kInfraredBaud));
+    ASSERT_TRUE(port.setRTS(true));
+    sender.send(0x8E, 2, 0);
+    ASSERT_TRUE(sender.waitUntilIdle(2s));
+    ASSERT_TRUE(tower.waitForFrames(2, 2s));
+    EXPECT_EQ(tower.frames()[0].code, 0x8Eu);
+    EXPECT_EQ(sender.lastFailure(), "");
+    EXPECT_EQ(reported.errors().size(), 1u);
 }
 
 TEST(UsbUirtDeviceTest, TimedRepeatsRunUntilTheirDurationOrAClear) {
@@ -219,4 +268,69 @@ TEST(DetectionTest, ASilentUsbUirtIsNoDevice) {
     const auto [handle, reason] = TUIRT::openUIRT(library);
     EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
     EXPECT_EQ(reason.rfind("Unable to communicate with USB-UIRT device!", 0), 0u);
+}
+
+namespace {
+
+// An emulated transmitter and the device that drives it.
+struct Transmitter {
+    std::string name;
+    std::function<std::vector<ReceivedFrame>()> frames;
+    std::unique_ptr<TInfraredDevice> device;
+};
+
+struct ContinuousCase {
+    const char* command;
+    // How long its frames must keep coming: the wait time for a command that repeats until cleared;
+    // an ordinary command goes out once, its duration being 0.
+    std::chrono::milliseconds repeatsFor;
+};
+
+} // namespace
+
+// The playback engine's continuous play (wait time and repeat override -1), with a shorter wait.
+TEST(ContinuousPlayTest, FramesKeepComingForTheDurationThenStop) {
+    constexpr auto kWait = 1000ms;
+    EmulatedUsbUirt uirt("/dev/ttyUSB0");
+    EmulatedLegoTower tower("/dev/ttyS2");
+    InstalledTree tree;
+    const std::string robot = "ROBOSAPIEN_V2";
+    const TRobosapienCommands commands(robot, robotCodesPath() + robot + "-codes.txt");
+    const TCodeTable codes(robotCodesPath(), robotCodesPath() + robot + "-lego-serial.txt");
+    TUirtDriverLibrary library;
+    ASSERT_TRUE(TUIRT::initDevice(library));
+    ASSERT_TRUE(TLegoSerialTower::initDevice());
+    std::vector<Transmitter> transmitters;
+    transmitters.push_back(
+        {"USB-UIRT", [&] { return uirt.frames(); }, std::make_unique<TUIRT>(robot, library)});
+    transmitters.push_back(
+        {"LEGO tower", [&] { return tower.frames(); }, std::make_unique<TLegoSerialTower>(robot)});
+    for (Transmitter& transmitter : transmitters) {
+        TTransmitObject transmit(transmitter.device.get(), commands);
+        for (const ContinuousCase& c : {ContinuousCase{"Walk_Forward", kWait}, ContinuousCase{"Stop", 0ms}}) {
+            const std::string what = transmitter.name + " " + c.command;
+            const TCommandDetails& command = commands.getCommandByName(c.command);
+            ASSERT_EQ(command.repeatCount == -1, c.repeatsFor > 0ms) << what;
+            const size_t before = transmitter.frames().size();
+            const auto start = std::chrono::steady_clock::now();
+            transmit.sendCommandToRobot(&command, static_cast<int>(kWait.count()), -1);
+            ASSERT_TRUE(transmitter.device->waitUntilIdle(5s)) << what;
+            std::this_thread::sleep_for(300ms);
+            const std::vector<ReceivedFrame> all = transmitter.frames();
+            const std::vector<ReceivedFrame> frames(all.begin() + static_cast<std::ptrdiff_t>(before),
+                                                    all.end());
+            ASSERT_FALSE(frames.empty()) << what;
+            EXPECT_LT(frames.front().time - start, 300ms) << what;
+            for (size_t i = 1; i < frames.size(); ++i) {
+                EXPECT_LT(frames[i].time - frames[i - 1].time, 250ms) << what << " frame " << i;
+            }
+            EXPECT_GE(frames.back().time - start, c.repeatsFor - 250ms) << what;
+            EXPECT_LT(frames.back().time - start, c.repeatsFor + 400ms) << what;
+            for (const ReceivedFrame& frame : frames) {
+                EXPECT_EQ(frame.code, static_cast<uint32_t>(strToInt(*codes.findCode(c.command)))) << what;
+            }
+            std::this_thread::sleep_for(300ms);
+            EXPECT_EQ(transmitter.frames().size(), all.size()) << what << ": frames after the end";
+        }
+    }
 }

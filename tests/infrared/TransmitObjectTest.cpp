@@ -109,6 +109,12 @@ TEST(InfraredDetectionTest, NoTransmitterGivesTheWarningAndNoDevice) {
     TUirtDriverLibrary library;
     const TDeviceDetection detection = TInfraredDevice::initDevice("TOY", {"-nousb"}, library);
     EXPECT_EQ(detection.device, nullptr);
-    EXPECT_EQ(detection.message, TInfraredDevice::kNoDeviceMessage);
+    EXPECT_EQ(
+        detection.message,
+        "A USB-UIRT infrared transceiver was not detected and a Lego Serial Tower was not found.\r\n\r\n"
+        "You will be able to use the software but when you play a script \r\nyou will not see your "
+        "Robosapien move.  If you have a USB-UIRT \r\ninstalled, please visit the technical support "
+        "forum.  See the Help \r\nsection for more information and to get a link to the support "
+        "\r\nforum.");
     EXPECT_FALSE(library.detectionTried);
 }

@@ -2,6 +2,7 @@
 #include "TempTree.h"
 #include "ThreadExtended.h"
 #include "UIRT.h"
+#include "UIRTSendCommandThread.h"
 #include "UirtDriverLibrary.h"
 
 #include "ErrorOf.h"
@@ -151,27 +152,44 @@ TEST_F(UirtSenderTest, RepeatCountLimitsAndCodesWithoutTransmission) {
         "transmission codes table.");
 }
 
-TEST_F(UirtSenderTest, FailedTransmissionsAreTriedThreeTimesThenReportedOnce) {
+TEST_F(UirtSenderTest, AFailedRequestIsReportedAndTheNextOneIsSent) {
+    const std::string failed =
+        "(TUIRTSendCommandThread.uirtSend) UIRT transmit failed, result code := 0. \r\n please report this "
+        "error code to the Ferrowind forum (see the Help menu).";
     reset(0x100, 2700, 0, 2);
     auto uirt = device();
     uirt->transmit("Walk", 1, 0);
     ASSERT_TRUE(uirt->waitUntilIdle(2s));
     EXPECT_EQ(calls().size(), 3u);
+    EXPECT_EQ(uirt->lastFailure(), "");
 
     reset(0x100, 2700, 0, 3);
     uirt->transmit("Walk", 1, 0);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(uirt->waitUntilIdle(2s));
+    EXPECT_EQ(calls().size(), 3u);
+    EXPECT_EQ(uirt->lastFailure(), failed);
     {
         const std::lock_guard lock(errorMutex);
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0],
-                  "(TUIRTSendCommandThread.uirtSend) UIRT transmit failed, result code := 0. \r\n please "
-                  "report this error code to the Ferrowind forum (see the Help menu).");
+        EXPECT_EQ(errors, std::vector<std::string>{failed});
     }
-    // The loop has ended: later requests are accepted but no longer sent.
-    uirt->transmit("Walk", 1, 0);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(calls().size(), 3u);
+    // The thread goes on with the next request, whose outcome replaces the failure.
+    uirt->transmit("Walk", 2, 0);
+    ASSERT_TRUE(uirt->waitUntilIdle(2s));
+    ASSERT_EQ(calls().size(), 4u);
+    EXPECT_EQ(calls()[3].repeatCount, 2);
+    EXPECT_EQ(uirt->lastFailure(), "");
+    const std::lock_guard lock(errorMutex);
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(UirtSenderTest, ASenderThatHasEndedRefusesRequests) {
+    TUIRTSendCommandThread sender(library, library.open());
+    sender.start();
+    sender.stopAndJoin();
+    EXPECT_EQ(errorOf([&] { sender.send(kWalkCode, 1, 0); }),
+              "(TSendCommandThread.send) The transmitter's sender thread has ended: nothing more can be sent "
+              "until the program is restarted.");
+    EXPECT_EQ(calls().size(), 0u);
 }
 
 TEST_F(UirtSenderTest, DriverChecksDecideDetection) {

@@ -248,6 +248,9 @@ int TQuillonCtl::sendCommand(const std::vector<std::string>& arguments) {
     if (!detection.device->waitUntilIdle(std::chrono::seconds(15))) {
         throw EQuillonError("the transmitter did not finish sending in time");
     }
+    if (const std::string failure = detection.device->lastFailure(); !failure.empty()) {
+        throw EQuillonError(failure);
+    }
     return 0;
 }
 
