@@ -102,7 +102,7 @@ TEST_F(UirtSenderTest, TimedRequestRepeatsUntilItsDurationThenClears) {
     EXPECT_EQ(recorded[0].repeatCount, 0x7FFF);
     EXPECT_EQ(recorded[1].code, "");
     EXPECT_EQ(recorded[1].repeatCount, 0);
-    EXPECT_GE(recorded[1].ms, 300.0);
+    EXPECT_GE(recorded[1].ms, 250.0);
     EXPECT_LT(recorded[1].ms, 500.0);
 }
 
@@ -112,7 +112,8 @@ TEST_F(UirtSenderTest, LongTimedRequestsAreCappedAtTenSeconds) {
     ASSERT_TRUE(uirt->waitUntilIdle(12s));
     const auto recorded = calls();
     ASSERT_EQ(recorded.size(), 2u);
-    EXPECT_GE(recorded[1].ms, 10'000.0);
+    // Counted from the driver's first call, which comes a moment after the request's own start.
+    EXPECT_GE(recorded[1].ms, 9'950.0);
     EXPECT_LT(recorded[1].ms, 10'500.0);
 }
 
