@@ -54,6 +54,16 @@ private slots:
                 box->accept();
             });
             TExceptionHandler::showException("second", "std::exception", "");
+            // The same error again while it is on the screen is not stacked on top of it.
+            QTimer::singleShot(0, [&seen] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    seen << "again: " + box->text();
+                    box->close();
+                }
+            });
+            TExceptionHandler::showException("(TUIRTSendCommandThread.uirtSend) UIRT transmit failed",
+                                             "worker thread error", "");
+            QTest::qWait(50);
             dialog->accept();
         });
         std::thread worker(

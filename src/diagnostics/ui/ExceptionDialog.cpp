@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <set>
 #include <sstream>
 #include <thread>
 #include <typeinfo>
@@ -44,6 +45,7 @@ std::string setting(const char* key) {
 }
 
 bool dialogShowing = false;
+std::set<std::string> messagesOnScreen;
 std::function<std::string()> currentRobotName;
 
 QString fromStd(const std::string& text) {
@@ -148,8 +150,14 @@ bool TExceptionHandler::showing() {
 
 void TExceptionHandler::showException(const std::string& message, const std::string& errorClass,
                                       const std::string& threadInfo) {
+    // A failing device reports every request it cannot send: an error already in front of the user
+    // is not stacked again.
+    if (!messagesOnScreen.insert(message).second) {
+        return;
+    }
     if (dialogShowing) {
         QMessageBox::critical(nullptr, QApplication::applicationName(), fromStd(reportMessage(message)));
+        messagesOnScreen.erase(message);
         return;
     }
     dialogShowing = true;
@@ -158,6 +166,7 @@ void TExceptionHandler::showException(const std::string& message, const std::str
                             currentRobotName ? currentRobotName() : std::string("(none)"));
     dialog.exec();
     dialogShowing = false;
+    messagesOnScreen.erase(message);
 }
 
 bool TQuillonApplication::notify(QObject* receiver, QEvent* event) {
