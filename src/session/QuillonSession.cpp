@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "FileHelpers.h"
 #include "PlaySapienThread.h"
+#include "RecoThread.h"
 #include "RobotList.h"
 #include "ScriptPlayControl.h"
 #include "SharedConstants.h"
@@ -58,6 +59,8 @@ TQuillonSession::TQuillonSession(const TRobotList& robots, const std::string& ro
     playThread_ = std::make_unique<TPlaySapienThread>(scriptDocument_, *commandDatabase_, *transmitObject_,
                                                       documentLock_, messenger_.get());
     playControl_ = std::make_unique<TScriptPlayControl>(*this);
+    step("Creating the voice reco thread in a suspended state.");
+    recoThread_ = std::make_unique<TRecoThread>(true);
 }
 
 TQuillonSession::~TQuillonSession() {
@@ -74,11 +77,21 @@ void TQuillonSession::startPlayThread() {
     playThreadStarted_ = true;
 }
 
+void TQuillonSession::startRecoThread() {
+    if (!recoThreadStarted_) {
+        recoThreadStarted_ = true;
+        recoThread_->start();
+    }
+}
+
 void TQuillonSession::shutDown() {
     if (shutDownDone_) {
         return;
     }
     shutDownDone_ = true;
+    if (recoThread_) {
+        recoThread_->terminate();
+    }
     if (playThread_) {
         playThread_->setHaltPlay(true);
         playThread_->stopAndJoin();
@@ -86,6 +99,7 @@ void TQuillonSession::shutDown() {
     // The engine goes before what it uses; the transmitter's thread stops with the device.
     playControl_.reset();
     playThread_.reset();
+    recoThread_.reset();
     messenger_.reset();
     transmitObject_.reset();
     detection_.device.reset();

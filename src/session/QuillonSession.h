@@ -21,6 +21,7 @@
 namespace quillon {
 
 class TPlaySapienThread;
+class TRecoThread;
 class TScriptPlayControl;
 
 // The objects that live for a whole run with one robot, built in the start-up order and freed in
@@ -38,6 +39,9 @@ public:
     TQuillonSession& operator=(const TQuillonSession&) = delete;
 
     void startPlayThread();
+    // Resumes the recognition thread, which opens the speech engine; voice control does it when the
+    // user first starts it. Later calls do nothing.
+    void startRecoThread();
     // Halts the engine, stops every thread and frees the run-long objects in order; runs once.
     void shutDown();
 
@@ -68,6 +72,8 @@ public:
     const TVideoHelpManager* videoHelpMap() const { return videoHelpMap_.get(); }
     const TVideoHelpManager* videoHelpList() const { return videoHelpList_.get(); }
     TPlaySapienThread& playThread() { return *playThread_; }
+    // The only user of the speech server; created suspended.
+    TRecoThread& recoThread() { return *recoThread_; }
     // Plays, stops and replaces the current script for every window and the headless player.
     TScriptPlayControl& playControl() { return *playControl_; }
 
@@ -90,6 +96,8 @@ private:
     std::unique_ptr<TInstanceMessenger> messenger_;
     std::unique_ptr<TPlaySapienThread> playThread_;
     std::unique_ptr<TScriptPlayControl> playControl_;
+    std::unique_ptr<TRecoThread> recoThread_;
+    bool recoThreadStarted_ = false;
     bool playThreadStarted_ = false;
     bool shutDownDone_ = false;
     std::mutex lastLiveMutex_; // guards lastLiveCommand_, written by whichever thread gives a command
