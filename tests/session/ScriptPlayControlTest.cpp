@@ -150,7 +150,7 @@ TEST_F(ScriptPlayControlTest, StopSendsTheCommandLabelledStopOnce) {
 
 TEST_F(ScriptPlayControlTest, AReleasedTriggerResumesPlaying) {
     control().loadScript(script("hold.rsm", "H0, Wait_For_Trigger, 25, 65, 300, 23, start, H1, , , 100, \r\n"
-                                            "H1, Burp, 25, 88, 300, 23, H0, , , , 100, \r\n"));
+                                            "H1, Burp, 25, 88, 300, 23, H0, , , , 600, \r\n"));
     control().startPlayingTheScript();
     ASSERT_TRUE(pumpUntil([&] { return waits == 1; }));
     EXPECT_EQ(control().playMode(), TScriptPlayControl::pmPaused);
