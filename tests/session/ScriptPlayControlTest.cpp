@@ -3,22 +3,8 @@
 
 #include "ScriptPlayControl.h"
 
-#include "EmulatedLegoTower.h"
 #include "ErrorOf.h"
-#include "InstanceMessenger.h"
-#include "PlaySapienThread.h"
-#include "QuillonSession.h"
-#include "RecordingBus.h"
-#include "RecordingMessageTarget.h"
-#include "RobotList.h"
-#include "TempTree.h"
-#include "TextHelpers.h"
-#include "WorkerExceptions.h"
-
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <thread>
+#include "SessionTestbed.h"
 
 using namespace quillon;
 using namespace quillon::testing;
@@ -26,95 +12,23 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr uint32_t kWalk = 134;
-constexpr uint32_t kStop = 142;
-constexpr uint32_t kBurp = 194;
+constexpr uint32_t kWalk = kWalkCode;
+constexpr uint32_t kStop = kStopCode;
+constexpr uint32_t kBurp = kBurpCode;
 
-// ROBOSAPIEN_V1 whose stop command is called "Halt": the play control must find it by its label.
-class ScriptPlayControlTest : public ::testing::Test, public TPlayControlListener {
+class ScriptPlayControlTest : public SessionTestbed, public TPlayControlListener {
 protected:
-    ScriptPlayControlTest() {
-        tree.copyFolders(QUILLON_BIN_DIR, {"codes", "graphics"});
-        for (const char* file : {"codes/ROBOSAPIEN_V1-codes.txt", "codes/ROBOSAPIEN_V1-lego-serial.txt",
-                                 "codes/ROBOSAPIEN_V1-uirt.txt"}) {
-            std::string text = tree.read(file);
-            text = ReplaceString(text, "ITEM: Stop, 500, Stop,", "ITEM: Halt, 500, Halt,");
-            text = ReplaceString(text, "\nStop=", "\nHalt=");
-            tree.write(file, text);
-        }
-        setWorkerExceptionHandler([this](const std::string& message) {
-            const std::lock_guard lock(errorMutex);
-            errors.push_back(message);
-        });
-        robots = std::make_unique<TRobotList>();
-        session = std::make_unique<TQuillonSession>(*robots, "ROBOSAPIEN_V1", TDynamicStringArray{"-NOUSB"},
-                                                    &bus, 4242);
-        session->playThread().setWorkshopWindow(&mailbox);
-        session->messenger().setWorkshop(&mailbox);
-        control().addListener(this);
-        session->startPlayThread();
-    }
-
-    ~ScriptPlayControlTest() override {
-        session.reset();
-        setWorkerExceptionHandler(nullptr);
-    }
-
-    TScriptPlayControl& control() { return session->playControl(); }
-
-    std::string script(const std::string& name, const std::string& text) {
-        const std::string path = "data/ROBOSAPIEN_V1/script_files/default/" + name;
-        tree.write(path, text);
-        return tree.path(path);
-    }
-
-    // Hands the messages posted so far to the play control, as the main thread's loop does, until
-    // done() holds.
-    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (!done()) {
-            const auto posted = mailbox.messages();
-            for (; handled < posted.size(); ++handled) {
-                control().handleMessage(posted[handled].message, posted[handled].wParam,
-                                        posted[handled].lParam);
-            }
-            if (done()) {
-                break;
-            }
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        return true;
-    }
-
-    std::vector<uint32_t> codes() const {
-        std::vector<uint32_t> result;
-        for (const auto& frame : tower.frames()) {
-            result.push_back(frame.code);
-        }
-        return result;
-    }
+    ScriptPlayControlTest() { control().addListener(this); }
 
     void playModeChanged(TPlayMode mode) override { modes.push_back(mode); }
     void blockStarted(const std::string& blockID) override { started.push_back(blockID); }
     void waitingForTrigger() override { ++waits; }
     void triggered(const std::string& scriptName) override { triggers.push_back(scriptName); }
 
-    TempTree tree;
-    EmulatedLegoTower tower{"/dev/ttyS2"};
-    std::unique_ptr<TRobotList> robots;
-    TRecordingBus bus;
-    TRecordingMessageTarget mailbox;
-    std::unique_ptr<TQuillonSession> session;
-    size_t handled = 0;
     std::vector<TPlayMode> modes;
     std::vector<std::string> started;
     std::vector<std::string> triggers;
     int waits = 0;
-    std::mutex errorMutex;
-    std::vector<std::string> errors;
 };
 
 } // namespace
@@ -144,8 +58,7 @@ TEST_F(ScriptPlayControlTest, StopSendsTheCommandLabelledStopOnce) {
     ASSERT_TRUE(tower.waitForFrames(4, 3s));
     std::this_thread::sleep_for(400ms);
     EXPECT_EQ(codes(), (std::vector<uint32_t>{kWalk, kStop, kWalk, kStop}));
-    std::lock_guard lock(errorMutex);
-    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(errorsSoFar(), std::vector<std::string>{});
 }
 
 TEST_F(ScriptPlayControlTest, AReleasedTriggerResumesPlaying) {
