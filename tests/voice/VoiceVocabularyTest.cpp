@@ -30,19 +30,19 @@ protected:
     TempTree tree;
     std::unique_ptr<TRobosapienCommands> commands;
     TVoiceCommandToScript scripts;
-    TVoiceVocabulary vocabulary{*commands, scripts};
+    TVoiceVocabulary vocabulary() const { return {*commands, scripts}; }
 };
 
 } // namespace
 
 TEST_F(VoiceVocabularyTest, TheContextHoldsCommandsScriptsAndReservedPhrasesWithUnderscores) {
-    EXPECT_EQ(vocabulary.reservedPhrases(),
+    EXPECT_EQ(vocabulary().reservedPhrases(),
               (TDynamicStringArray{"MY COMMANDS", "TERMINATE", "PLAY SCRIPT", "STOP SCRIPT", "MOVES"}));
-    EXPECT_EQ(vocabulary.contextPhrases(false, {}),
+    EXPECT_EQ(vocabulary().contextPhrases(false, {}),
               (TDynamicStringArray{"TURN_AROUND", "WALK_FORWARD", "GO", "Moves", "DANCE_NOW", "MY_COMMANDS",
                                    "TERMINATE", "PLAY_SCRIPT", "STOP_SCRIPT", "MOVES"}));
     // Reduced to the essential commands, and post-processed by the window that asks.
-    const auto reduced = vocabulary.contextPhrases(true, [](const TDynamicStringArray& phrases) {
+    const auto reduced = vocabulary().contextPhrases(true, [](const TDynamicStringArray& phrases) {
         TDynamicStringArray kept;
         for (const std::string& phrase : phrases) {
             if (phrase != "TERMINATE") {
@@ -71,7 +71,7 @@ TEST_F(VoiceVocabularyTest, DuplicatesSayWhyLetterCaseIgnored) {
     };
     for (const auto& c : cases) {
         std::string reason = "stale";
-        EXPECT_EQ(vocabulary.isDuplicateVoiceCommand(c.phrase, reason), *c.reason != '\0') << c.phrase;
+        EXPECT_EQ(vocabulary().isDuplicateVoiceCommand(c.phrase, reason), *c.reason != '\0') << c.phrase;
         EXPECT_EQ(reason, c.reason) << c.phrase;
     }
 }
