@@ -60,6 +60,18 @@ std::string GetAppTempFolder() {
     return path;
 }
 
+std::string helpFolder() {
+    return GetExePath() + HELP_FOLDER;
+}
+
+std::string audioFolder() {
+    return GetExePath() + AUDIO_FOLDER;
+}
+
+std::string speechFolder() {
+    return GetExePath() + "sphinx/";
+}
+
 std::string robotCodesPath() {
     return GetExePath() + CODES_FOLDER;
 }

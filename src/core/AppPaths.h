@@ -13,6 +13,10 @@ std::string GetAppDirectory();
 std::string GetAppTempFolder();
 
 std::string robotCodesPath();
+// The folders of the help documents, the sound files and the speech server, each ending in "/".
+std::string helpFolder();
+std::string audioFolder();
+std::string speechFolder();
 std::string videosPath();
 std::string videoHelpTemplateWebPage();
 std::string videoHelpWebPage();

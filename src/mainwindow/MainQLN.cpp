@@ -11,14 +11,17 @@
 #include "PlaySapienThread.h"
 #include "QuillonError.h"
 #include "QuillonSession.h"
+#include "RecoThread.h"
 #include "RobotList.h"
 #include "ScriptShop.h"
 #include "SharedConstants.h"
 #include "ShellOpen.h"
+#include "StatusMessage.h"
 #include "SystemMessages.h"
 #include "TimeHelpers.h"
 #include "Trace.h"
 #include "VideoHelp.h"
+#include "VoiceControl.h"
 #include "WindowMessageEvent.h"
 #include "WindowMessages.h"
 #include "WindowPlacement.h"
@@ -55,7 +58,7 @@ struct ModuleLink {
 // The module links, in order, with the document their "?" button shows.
 const ModuleLink kSystemModules[] = {
     {"Script Editor", "main-form-script-editor-info.rtf", true},
-    {"Voice Control", "main-form-voice-control-info.rtf", false},
+    {"Voice Control", "main-form-voice-control-info.rtf", true},
     {"WiiMote Interface", "main-form-wiimote-interface-info.rtf", false},
     {"Skype Link", "main-form-skype-link-info.rtf", false},
 };
@@ -64,10 +67,6 @@ const ModuleLink kMiscellaneous[] = {
     {"Transfer", "main-form-transfer-info.rtf", false},
     {"Edit Command Details", "main-form-edit-command-details-info.rtf", false},
 };
-
-std::string helpFolder() {
-    return GetExePath() + HELP_FOLDER;
-}
 
 QUrl docsPage(const char* name) {
     return QUrl::fromLocalFile(QString::fromStdString(GetExePath() + DOCS_FOLDER + name));
@@ -134,6 +133,13 @@ void TfrmMain::buildWindow() {
         QLabel* label = addLink(module);
         if (QString(module.caption) == "Script Editor") {
             connect(label, &QLabel::linkActivated, this, &TfrmMain::showScriptEditor);
+        } else if (QString(module.caption) == "Voice Control") {
+            connect(label, &QLabel::linkActivated, this, [this] {
+                if (voiceControl_ != nullptr) {
+                    voiceControl_->setStartedForSkypeLink(false);
+                }
+                startVoiceControlSystem();
+            });
         }
     }
     addHeading("MISCELLANEOUS");
@@ -171,6 +177,7 @@ void TfrmMain::buildWindow() {
     help->addAction("&Debug")->setVisible(false);
 
     about_ = new TfrmAbout(this);
+    statusWindow_ = new TfrmStatusMessage(this);
     videoHelp_ = new TfrmVideoHelp(this);
 
     timWhoIsHere_ = new QTimer(this);
@@ -196,6 +203,10 @@ void TfrmMain::showEvent(QShowEvent* event) {
 }
 
 bool TfrmMain::event(QEvent* event) {
+    if (TWindowMessageEvent::messageOf(event) == WM_VOICE_CONTROL_SYSTEM_READY) {
+        trace("main", "Voice control is ready.");
+        return true;
+    }
     if (TWindowMessageEvent::messageOf(event) == WM_APP_STARTUP) {
         try {
             startUp();
@@ -258,6 +269,9 @@ void TfrmMain::startUp() {
     timWhoIsHere_->start();
     loadNewsPage(ini, signature);
     workshop_ = new TfrmScriptShop(*session_, *this, this);
+    voiceControl_ = new TfrmVoiceControl(*session_, *this, this);
+    voiceControl_->setWindowFlag(Qt::Window);
+    workshop_->addCommandTabHost(voiceControl_);
     startedUp_ = true;
     trace("main", "Initialization completed.");
     // Shown and hidden once so that it runs its own start-up and builds its command pickers.
@@ -358,6 +372,53 @@ void TfrmMain::showScriptEditor() {
     }
 }
 
+void TfrmMain::startVoiceControlSystem() {
+    if (session_ == nullptr || voiceControl_ == nullptr) {
+        return;
+    }
+    if (workshop_ != nullptr && workshop_->startedUp()) {
+        workshop_->checkForModifiedScript();
+    }
+    displayStatus("Initializing the speech engine, please wait (up to 30 seconds)...", 1);
+    TRecoThread& thread = session_->recoThread();
+    statusWindow_->showStatusMessage(
+        "Initializing speech engine, please wait (30 seconds max) ...", "Speech Engine Initialization",
+        [this, &thread] {
+            trace("main", "(TfrmMain.delayedInitializeSpeechEngine) Resuming reco thread.");
+            session_->startRecoThread();
+            // The wait ends with the thread too: an engine that cannot start must not hold the window.
+            while (!thread.waitForReady(std::chrono::milliseconds(100))) {
+                if (thread.finished()) {
+                    break;
+                }
+            }
+        },
+        0);
+    if (!thread.ready()) {
+        displayStatus("", 1);
+        throw EQuillonError("(TfrmMain.startVoiceControlSystem) The speech engine could not be started: " +
+                            thread.failure());
+    }
+    trace("main", "(TfrmMain.delayedInitializeSpeechEngine) Reco thread is READY.");
+    displayStatus("", 1);
+    trace("main", "(TfrmMain.startVoiceControlSystem) Showing Voice Control form.");
+    voiceControl_->show();
+    voiceControl_->raise();
+    voiceControl_->activateWindow();
+}
+
+void TfrmMain::playWaveFile(const std::string& fileName) {
+    throw EQuillonError("(TfrmMain.playWaveFile) Sound output is not ready: " + fileName);
+}
+
+std::string TfrmMain::scriptStartBlock() const {
+    return workshop_ != nullptr ? workshop_->playStartBlock(0) : std::string();
+}
+
+void TfrmMain::voiceControlSystemReady() {
+    QCoreApplication::postEvent(this, new TWindowMessageEvent(WM_VOICE_CONTROL_SYSTEM_READY, 0, 0));
+}
+
 void TfrmMain::showMainScreen() {
     show();
     raise();
@@ -382,7 +443,11 @@ void TfrmMain::shutDown() {
     QCoreApplication::processEvents();
     TIniFile ini(IniFileName("quillon"));
     SaveFormPosToIniFile(*this, ini);
-    // The workshop goes before the session it shows.
+    // The windows go before the session they show.
+    if (voiceControl_ != nullptr) {
+        delete voiceControl_;
+        voiceControl_ = nullptr;
+    }
     if (workshop_ != nullptr) {
         delete workshop_;
         workshop_ = nullptr;

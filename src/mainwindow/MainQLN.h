@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "RobotList.h"
+#include "VoiceControlHost.h"
 #include "WorkshopHost.h"
 
 #include <memory>
@@ -21,6 +22,8 @@ class TDBusInstanceBus;
 class TIniFile;
 class TfrmAbout;
 class TfrmScriptShop;
+class TfrmStatusMessage;
+class TfrmVoiceControl;
 class TfrmVideoHelp;
 class TInstructionsBox;
 class TQuillonSession;
@@ -28,7 +31,7 @@ class TQuillonSession;
 // Quillon's main window and application controller: runs the start-up sequence for the configured
 // robot (or hands over to Velloc on the first run), offers the module links, and shuts everything
 // down once, in order.
-class TfrmMain : public QMainWindow, public TWorkshopHost {
+class TfrmMain : public QMainWindow, public TWorkshopHost, public TVoiceControlHost {
     Q_OBJECT
 
 public:
@@ -45,9 +48,15 @@ public:
 
     TfrmAbout* aboutWindow() const { return about_; }
     TfrmScriptShop* workshop() const { return workshop_; }
+    TfrmVoiceControl* voiceControl() const { return voiceControl_; }
     bool isShuttingDown() const override { return shuttingDown_; }
     void showMainScreen() override;
     void showScriptEditor();
+    // Starts the speech engine (once) behind the please-wait window, then shows voice control.
+    void startVoiceControlSystem();
+    void playWaveFile(const std::string& fileName) override;
+    std::string scriptStartBlock() const override;
+    void voiceControlSystemReady() override;
     TfrmVideoHelp* videoHelpWindow() const { return videoHelp_; }
 
     TRobot getCurrentRobot() const;
@@ -86,6 +95,8 @@ private:
     TfrmAbout* about_ = nullptr;
     TfrmVideoHelp* videoHelp_ = nullptr;
     TfrmScriptShop* workshop_ = nullptr;
+    TfrmVoiceControl* voiceControl_ = nullptr;
+    TfrmStatusMessage* statusWindow_ = nullptr;
     bool shuttingDown_ = false;
     bool startUpPosted_ = false;
     bool startedUp_ = false;

@@ -51,6 +51,10 @@ public:
     std::string lastLiveCommand();
     void clearLastLiveCommand();
 
+    // Only essential commands' phrases go to the recogniser (a remote caller's reduced vocabulary).
+    bool reducedVocabulary() const { return reducedVocabulary_; }
+    void setReducedVocabulary(bool on) { reducedVocabulary_ = on; }
+
     const std::string& robotName() const { return robotName_; }
     const TRobotList& robots() const { return robots_; }
     TRobot robot() const;
@@ -100,6 +104,7 @@ private:
     bool recoThreadStarted_ = false;
     bool playThreadStarted_ = false;
     bool shutDownDone_ = false;
+    bool reducedVocabulary_ = false;
     std::mutex lastLiveMutex_; // guards lastLiveCommand_, written by whichever thread gives a command
     std::string lastLiveCommand_;
 };

@@ -50,6 +50,10 @@ void TRecoThread::terminate() {
     }
 }
 
+void TRecoThread::releaseClient(TMessageTarget* client) {
+    client_.compare_exchange_strong(client, nullptr);
+}
+
 bool TRecoThread::waitForReady(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mailboxMutex_);
     completion_.wait_for(lock, timeout, [&] { return ready_.load() || finished_.load(); });

@@ -52,6 +52,8 @@ public:
     // The text of the error that ended the thread, if one did.
     std::string failure() const;
 
+    // A client that goes away: nothing is posted to it any more.
+    void releaseClient(TMessageTarget* client);
     // The microphone's recorder, and a call's audio that replaces it while its send is started.
     void setAudioSources(TRecoAudioSource* recorder, TCallAudioSource* call);
 

@@ -3,6 +3,7 @@
 #include "IniFile.h"
 #include "QuillonError.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillon {
@@ -36,6 +37,20 @@ void TVolumeThresholds::checkRecordings(const TDynamicSmallIntArray& voice,
                    "The user voice recording is too short.");
     checkRecording(noise, "The background noise recording buffer is unassigned.",
                    "The background noise recording is too short.");
+}
+
+double TVolumeThresholds::loudestFrameLevel(const int16_t* samples, size_t count) {
+    constexpr size_t kFrame = 80;
+    double loudest = 0;
+    for (size_t at = 0; at + kFrame <= count; at += kFrame) {
+        double sum = 0;
+        for (size_t i = at; i < at + kFrame; ++i) {
+            sum += static_cast<double>(samples[i]) * samples[i];
+        }
+        const double meanSquare = sum / kFrame;
+        loudest = std::max(loudest, meanSquare < 1 ? 0 : 10 * std::log10(meanSquare));
+    }
+    return loudest;
 }
 
 void TVolumeThresholds::soften() {

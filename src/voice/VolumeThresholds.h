@@ -27,6 +27,10 @@ struct TVolumeThresholds {
     // Raises the analysis's messages for a recording that is missing or too short.
     static void checkRecordings(const TDynamicSmallIntArray& voice, const TDynamicSmallIntArray& noise);
 
+    // The level of the loudest 10 ms frame of 16-bit samples (at 8000 per second), in the unit of the
+    // thresholds: decibels of the mean square sample value.
+    static double loudestFrameLevel(const int16_t* samples, size_t count);
+
     // For a soft voice: the voice threshold halved, rounded to the nearest, halves to even.
     void soften();
 

@@ -134,10 +134,8 @@ void TfrmScriptShop::buildWindow() {
     cmdStopPlay_->setObjectName("cmdStopPlay");
     cmdStopPlay_->setToolTip("Click this button to stop the script from playing.");
     cmdStopPlay_->hide();
-    connect(cmdPlay_, &QPushButton::clicked, this, [this] {
-        const bool fromSelection = !chkStartAtTop_->isChecked();
-        playControl_.playAndBroadcast(fromSelection ? canvas_->selectedBlockName() : std::string());
-    });
+    connect(cmdPlay_, &QPushButton::clicked, this,
+            [this] { playControl_.playAndBroadcast(playStartBlock(0)); });
     connect(cmdStopPlay_, &QPushButton::clicked, this, [this] { playControl_.stopAndBroadcast(); });
     controls->addWidget(cmdPlay_);
     controls->addWidget(cmdStopPlay_);
@@ -436,9 +434,13 @@ void TfrmScriptShop::pushCanvasChange(const QString& text, const TBlockCanvas::T
 
 // ---- Playing ----
 
-void TfrmScriptShop::startPlayingTheScript(int startMode) {
+std::string TfrmScriptShop::playStartBlock(int startMode) const {
     const bool fromSelection = startMode == 0 && !chkStartAtTop_->isChecked();
-    playControl_.startPlayingTheScript(fromSelection ? canvas_->selectedBlockName() : std::string());
+    return fromSelection ? canvas_->selectedBlockName() : std::string();
+}
+
+void TfrmScriptShop::startPlayingTheScript(int startMode) {
+    playControl_.startPlayingTheScript(playStartBlock(startMode));
 }
 
 void TfrmScriptShop::stopPlayingTheScript() {

@@ -53,6 +53,8 @@ public:
 
     // Playing: mode 1 from the top, mode 0 from the selected block unless "Start At Top" is checked.
     void startPlayingTheScript(int startMode);
+    // Where a start in that mode begins: the selected block, or empty for the top.
+    std::string playStartBlock(int startMode) const;
     void stopPlayingTheScript();
     void pauseTheScript();
     void resumeTheScript();

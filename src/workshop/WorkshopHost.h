@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
+#include "CommandTabHost.h"
 
-class QWidget;
+#include <string>
 
 namespace quillon {
 
@@ -13,17 +13,6 @@ public:
     virtual bool isShuttingDown() const = 0;
     virtual void showMainScreen() = 0;
     virtual void showVideoHelp(const std::string& topic) = 0;
-};
-
-// A window with one tab of command buttons per command group (voice control, the Wii map command
-// picker); the workshop fills the tabs when it builds its pickers.
-class TCommandTabHost {
-public:
-    virtual ~TCommandTabHost() = default;
-    // A new tab named "tab" + name with that caption: the parent of the group's frame.
-    virtual QWidget* addCommandTab(const std::string& name, const std::string& caption) = 0;
-    // A command button of one of the tabs was clicked.
-    virtual void commandButtonClicked(const std::string& commandName) = 0;
 };
 
 } // namespace quillon

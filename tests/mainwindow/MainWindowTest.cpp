@@ -94,8 +94,8 @@ private slots:
         QVERIFY(window->windowTitle().endsWith(", current Robot: ROBOSAPIEN_V1"));
         QVERIFY(tree_->exists("data/ROBOSAPIEN_V1/script_files/default"));
         QCOMPARE(window->tipsBox()->documentName(), std::string("main-form-instructions.rtf"));
-        QVERIFY(!window->link("Voice Control")->isEnabled());
-        QCOMPARE(window->link("Voice Control")->toolTip(), QString("Coming soon"));
+        QVERIFY(!window->link("WiiMote Interface")->isEnabled());
+        QCOMPARE(window->link("WiiMote Interface")->toolTip(), QString("Coming soon"));
         QVERIFY(window->link("Choose Robot")->isEnabled());
         // The workshop ran its start-up hidden; its link shows it.
         QVERIFY(QTest::qWaitFor([&] { return window->workshop()->startedUp(); }, 5000));

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "CommandTabHost.h"
+#include "TextHelpers.h"
+#include "VoiceCommandRouter.h"
+#include "VoiceListener.h"
+#include "VoiceVocabulary.h"
+#include "VolumeThresholds.h"
+
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+namespace quillon {
+
+class TCalibrationPage;
+class TInstructionsBox;
+class TLedIndicator;
+class TQuillonSession;
+class TVoiceControlHost;
+class TfrmStatusMessage;
+
+// The voice control window: builds the phrases the speech engine listens for, opens and closes
+// recognition runs, acts on each recognised phrase (through the router the headless listener shares),
+// keeps the engine's settings and hosts the microphone calibration. One tab of command buttons per
+// command group, filled by the workshop.
+class TfrmVoiceControl : public QMainWindow, public TCommandTabHost {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kAccuracyHigh = "HIGH";
+    static constexpr const char* kAccuracyMedium = "MEDIUM";
+    static constexpr const char* kAccuracyLow = "LOW";
+
+    TfrmVoiceControl(TQuillonSession& session, TVoiceControlHost& host, QWidget* parent = nullptr);
+    ~TfrmVoiceControl() override;
+
+    // TCommandTabHost: a tab per command group.
+    QWidget* addCommandTab(const std::string& name, const std::string& caption) override;
+    void commandButtonClicked(const std::string& commandName) override;
+
+    // Rebuilds the engine's phrases; postProcess (the Skype link's, the tester's) replaces any earlier.
+    void updateSpeechEngine(const std::string& callerName, TVoiceVocabulary::TPostProcess postProcess = {});
+    void startRecognition();
+    void stopListening();
+    bool isDuplicateVoiceCommand(const std::string& phrase, std::string& reason) const;
+    void changeEngineAccuracy(const std::string& level);
+    void reloadSpeechEngine();
+    void updateSphinxConfigFile(const std::string& level) const;
+    void restoreThresholds();
+    void softenThresholds();
+    void showThresholds(int userVoice, int backgroundNoise, int silence);
+
+    void setStartedForSkypeLink(bool on) { startedForSkypeLink_ = on; }
+    bool startedUp() const { return startedUp_; }
+    bool recognitionRunning() const { return listener_->recognitionRunning(); }
+    const TDynamicStringArray& sortedPhrases() const { return sortedPhrases_; }
+    const std::string& accuracySetting() const { return accuracySetting_; }
+    const std::string& lastRecognizedText() const { return lastRecognizedText_; }
+    int badUtteranceCount() const { return badUtteranceCount_; }
+    TVolumeThresholds& thresholds() { return thresholds_; }
+    TVoiceListener& listener() { return *listener_; }
+    TCalibrationPage* calibrationPage() const { return calibrationPage_; }
+    QTabWidget* mainPages() const { return pagMain_; }
+    QTabWidget* commandPages() const { return pagVoiceCommands_; }
+    QString statusText(int panel) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    void buildMenus();
+    void buildDebugPanel(QWidget* parent);
+    void startUp();
+    void shutDown();
+    void activated();
+    void buildVoiceRecognitionContext();
+    void fillMyCommands();
+    void onRecognised(const QString& text, const QString& statistics);
+    void onUtteranceTooLong();
+    void onListeningStopped();
+    void changeVoiceCommandPages(const std::string& tabName);
+    void accuracySettingToMenuSetting(const std::string& level);
+    void manageSpeedBoostSetting();
+    void toggleSpeedBoost();
+    void toggleSoftVoice();
+    void sendThresholdsToEngine(int third);
+    void saveSettings();
+    void updateInstructions();
+    void mainPageChanged();
+    void commandPageChanged();
+    void displayStatus(const QString& text, int panel);
+    // Runs a long engine operation behind the please-wait window.
+    void runWithStatus(const std::string& message, const std::string& caption,
+                       std::function<void()> operation, int delaySeconds);
+
+    TQuillonSession& session_;
+    TVoiceControlHost& host_;
+    TVoiceVocabulary vocabulary_;
+    TVoiceCommandRouter router_;
+    TVoiceListener* listener_ = nullptr;
+    TfrmStatusMessage* statusWindow_ = nullptr;
+    TVolumeThresholds thresholds_;
+
+    TInstructionsBox* memoInstructions_ = nullptr;
+    QTabWidget* pagMain_ = nullptr;
+    QWidget* tabCalibrate_ = nullptr;
+    QWidget* tabVoiceControl_ = nullptr;
+    TCalibrationPage* calibrationPage_ = nullptr;
+    TInstructionsBox* memoVoiceControl_ = nullptr;
+    QTabWidget* pagVoiceCommands_ = nullptr;
+    QListWidget* lstMysteryCommands_ = nullptr;
+    TLedIndicator* ledListening_ = nullptr;
+    TLedIndicator* ledIgnoring_ = nullptr;
+    QLabel* lblUtteranceTooLongCount_ = nullptr;
+    QPushButton* cmdRecognizeSpeech_ = nullptr;
+    QPushButton* cmdHaltRecognition_ = nullptr;
+    QPushButton* cmdResetEngine_ = nullptr;
+    QPushButton* cmdCalibrateMicrophone_ = nullptr;
+    std::vector<QLabel*> statusPanels_;
+    QWidget* pnlDebug_ = nullptr;
+    QLineEdit* txtRecognizedText_ = nullptr;
+    QLineEdit* txtSilenceInterval_ = nullptr;
+    QLineEdit* txtFailsafeInterval_ = nullptr;
+    QLabel* lblStragglers_ = nullptr;
+    QLabel* lblThresholds_ = nullptr;
+    QLineEdit* txtUserVoiceThreshold_ = nullptr;
+    QLineEdit* txtBackgroundNoiseThreshold_ = nullptr;
+    QMenu* mnuEdit_ = nullptr;
+    QMenu* mnuSettings_ = nullptr;
+    QAction* mnuHighAccuracy_ = nullptr;
+    QAction* mnuMediumAccuracy_ = nullptr;
+    QAction* mnuLowAccuracy_ = nullptr;
+    QAction* mnuAudioLogging_ = nullptr;
+    QAction* mnuSoftVoice_ = nullptr;
+    QAction* mnuSpeedBoost_ = nullptr;
+    QTimer* timLedBlink_ = nullptr;
+    QTimer* timIgnoreLed_ = nullptr;
+    QTimer* timInstructions_ = nullptr;
+
+    TVoiceVocabulary::TPostProcess postProcessContext_;
+    TDynamicStringArray sortedPhrases_;
+    std::string lastRecognizedText_;
+    int badUtteranceCount_ = 0;
+    std::string accuracySetting_ = kAccuracyHigh;
+    bool audioLogging_ = false;
+    bool speedBoost_ = false;
+    bool startedForSkypeLink_ = false;
+    bool startUpPosted_ = false;
+    bool startedUp_ = false;
+    bool isShutDown_ = false;
+    bool errorShown_ = false;
+};
+
+} // namespace quillon
