@@ -389,7 +389,8 @@ void TfrmVoiceControl::activated() {
         }
         return;
     }
-    if (session_.voiceToScript().phrasesChanged) {
+    // The please-wait window of an update going on activates this window again when it closes.
+    if (session_.voiceToScript().phrasesChanged && !statusWindow_->isVisible()) {
         updateSpeechEngine("activation");
     }
 }
@@ -484,9 +485,9 @@ void TfrmVoiceControl::updateSpeechEngine(const std::string& callerName,
     displayStatus(postProcessContext_ ? "Updating speech engine with post-process operation, please wait.."
                                       : "Updating speech engine, please wait..",
                   0);
+    session_.voiceToScript().phrasesChanged = false;
     buildVoiceRecognitionContext();
     fillMyCommands();
-    session_.voiceToScript().phrasesChanged = false;
     displayStatus("Speech engine updated.", 0);
 }
 

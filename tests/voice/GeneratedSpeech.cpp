@@ -1,0 +1,47 @@
+#include "GeneratedSpeech.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace quillon::testing {
+
+GeneratedSpeech::GeneratedSpeech(std::string folder) : folder_(std::move(folder)) {
+    std::filesystem::create_directories(folder_);
+}
+
+std::string GeneratedSpeech::add(const std::string& name, const std::string& text, const std::string& voice,
+                                 int wordsPerMinute, int pitch, const std::string& noise) {
+    lines_.push_back(name + "|" + voice + "|" + std::to_string(wordsPerMinute) + "|" + std::to_string(pitch) +
+                     "|" + noise + "|" + text);
+    return rawFile(name);
+}
+
+void GeneratedSpeech::generate(const std::string& generator) const {
+    const std::string list = folder_ + "/list-" + std::to_string(::getpid()) + ".txt";
+    {
+        std::ofstream out(list);
+        for (const std::string& line : lines_) {
+            out << line << "\n";
+        }
+    }
+    const std::string command = "'" + generator + "' '" + list + "' '" + folder_ + "'";
+    const int status = std::system(command.c_str());
+    std::filesystem::remove(list);
+    if (status != 0) {
+        throw std::runtime_error("making the test speech failed: " + command);
+    }
+}
+
+int GeneratedSpeech::speechEnd(const std::string& name) const {
+    std::ifstream in(folder_ + "/" + name + ".end");
+    int end = 0;
+    if (!(in >> end)) {
+        throw std::runtime_error("no end of speech for " + name);
+    }
+    return end;
+}
+
+} // namespace quillon::testing

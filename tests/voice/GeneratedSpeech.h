@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quillon::testing {
+
+// A few utterances made by tools/speech/make-utterances (espeak-ng and sox) into a folder kept between
+// runs: 8000 samples per second, 16-bit mono raw files with their end of speech.
+class GeneratedSpeech {
+public:
+    explicit GeneratedSpeech(std::string folder);
+
+    // The raw file the utterance will be; noise as make-utterances takes it ("pink:0.01"), text
+    // "synth:SECONDS:EFFECT" for a sox clip.
+    std::string add(const std::string& name, const std::string& text, const std::string& voice = "en-us",
+                    int wordsPerMinute = 150, int pitch = 50, const std::string& noise = {});
+    // Runs the generator; throws std::runtime_error when it fails.
+    void generate(const std::string& generator) const;
+    // The sample index at which the utterance's speech ends.
+    int speechEnd(const std::string& name) const;
+    std::string rawFile(const std::string& name) const { return folder_ + "/" + name + ".raw"; }
+
+private:
+    std::string folder_;
+    std::vector<std::string> lines_;
+};
+
+} // namespace quillon::testing

@@ -1,0 +1,339 @@
+// The voice control window as a user meets it, with every real part behind it: a private PulseAudio
+// server records generated speech from a pipe (tests/voice/with-pulseaudio), Qt Multimedia records it,
+// the real speech server recognises it, the playback engine sends the commands, and an emulated LEGO
+// tower decodes what would reach the robot.
+
+#include "VoiceControl.h"
+#include "AppPaths.h"
+#include "CalibrationPage.h"
+#include "EmulatedLegoTower.h"
+#include "FileHelpers.h"
+#include "GeneratedSpeech.h"
+#include "IniFile.h"
+#include "InstructionsBox.h"
+#include "LevelMeter.h"
+#include "ModalAnswerer.h"
+#include "PlaySapienThread.h"
+#include "QuillonSession.h"
+#include "RecoThread.h"
+#include "RecordingBus.h"
+#include "RobotList.h"
+#include "ScriptPlayControl.h"
+#include "ScriptShop.h"
+#include "SpeechFeeder.h"
+#include "TempTree.h"
+#include "VoiceCommandToScript.h"
+#include "VoiceControlHost.h"
+#include "WorkshopHost.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <filesystem>
+
+using namespace quillon;
+using namespace quillon::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint32_t kWalkForward = 134;
+constexpr uint32_t kTurnRight = 128;
+constexpr uint32_t kStop = 142;
+constexpr uint32_t kWhistle = 202; // the robot's "test" command
+constexpr uint32_t kBurp = 194;
+
+struct TestHost : TVoiceControlHost, TWorkshopHost {
+    bool isShuttingDown() const override { return false; }
+    void showMainScreen() override {}
+    void showVideoHelp(const std::string&) override {}
+    void playWaveFile(const std::string& fileName) override { played.push_back(fileName); }
+    std::string scriptStartBlock() const override { return {}; }
+    void voiceControlSystemReady() override { ++readyCount; }
+    std::vector<std::string> played;
+    int readyCount = 0;
+};
+
+// The voices a phrase is tried in, one after the other, until the robot obeys.
+const char* const kVoices[] = {"en-us", "en-us+m3", "en-gb", "en-us+f3"};
+
+} // namespace
+
+class VoiceControlTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempTree> tree_;
+    std::unique_ptr<SpeechFeeder> feeder_;
+    std::unique_ptr<EmulatedLegoTower> tower_;
+    std::unique_ptr<TRobotList> robots_;
+    TRecordingBus bus_;
+    std::unique_ptr<TQuillonSession> session_;
+    TestHost host_;
+    std::unique_ptr<TfrmScriptShop> shop_;
+    std::unique_ptr<TfrmVoiceControl> voice_;
+    GeneratedSpeech speech_{QUILLON_SPEECH_FOLDER};
+
+    // The program as the main window builds it: session, workshop filling the voice tabs, voice control
+    // shown once the engine is ready.
+    void open() {
+        robots_ = std::make_unique<TRobotList>();
+        session_ = std::make_unique<TQuillonSession>(*robots_, "ROBOSAPIEN_V1", TDynamicStringArray{"-NOUSB"},
+                                                     &bus_, 4242);
+        session_->startPlayThread();
+        shop_ = std::make_unique<TfrmScriptShop>(*session_, host_);
+        voice_ = std::make_unique<TfrmVoiceControl>(*session_, host_);
+        shop_->addCommandTabHost(voice_.get());
+        shop_->show();
+        QVERIFY(QTest::qWaitFor([&] { return shop_->startedUp(); }, 5000));
+        shop_->hide();
+        session_->startRecoThread();
+        QVERIFY2(session_->recoThread().waitForReady(30s), session_->recoThread().failure().c_str());
+        voice_->show();
+        QVERIFY(QTest::qWaitFor([&] { return voice_->startedUp() && host_.readyCount == 1; }, 30000));
+    }
+
+    QPushButton* button(const char* name) const { return voice_->findChild<QPushButton*>(name); }
+    TCalibrationPage& calibration() const { return *voice_->calibrationPage(); }
+    std::string whatToDoNow() const { return calibration().whatToDoNow()->documentName(); }
+
+    std::vector<uint32_t> codes() const {
+        std::vector<uint32_t> result;
+        for (const auto& frame : tower_->frames()) {
+            result.push_back(frame.code);
+        }
+        return result;
+    }
+    size_t countOf(uint32_t code) const {
+        const auto all = codes();
+        return static_cast<size_t>(std::count(all.begin(), all.end(), code));
+    }
+
+    // Says the text into the microphone, in one voice after another, until done() holds.
+    bool sayUntil(const std::string& text, const std::function<bool()>& done) {
+        for (const char* voice : kVoices) {
+            const std::string name =
+                "vc-" + std::string(voice) + "-" + ReplaceCharWithString(lowerCase(text), ' ', "-");
+            feeder_->sayFile(speech_.rawFile(name));
+            if (QTest::qWaitFor(done, 6000)) {
+                return true;
+            }
+            qWarning("\"%s\" in %s was heard as \"%s\"", text.c_str(), voice,
+                     voice_->lastRecognizedText().c_str());
+        }
+        return false;
+    }
+
+    void listen() {
+        QTest::mouseClick(button("cmdRecognizeSpeech"), Qt::LeftButton);
+        QVERIFY(voice_->recognitionRunning());
+        QVERIFY(!button("cmdRecognizeSpeech")->isEnabled());
+        QVERIFY(button("cmdHaltRecognition")->isEnabled());
+    }
+
+private slots:
+    void initTestCase() {
+        for (const char* voice : kVoices) {
+            for (const char* text :
+                 {"walk forward", "turn right", "terminate", "dance now", "ignore commands",
+                  "accept commands", "ignore off", "do it again", "wave hello", "play script"}) {
+                speech_.add("vc-" + std::string(voice) + "-" + ReplaceCharWithString(text, ' ', "-"), text,
+                            voice);
+            }
+        }
+        speech_.add("vc-reading",
+                    "The quick brown fox jumps over the lazy dog. A robot walks across the room and "
+                    "turns to wave at the people watching it.");
+        speech_.add("vc-robot-noise-quiet", "synth:4.5:brownnoise vol 0.005");
+        QVERIFY_THROWS_NO_EXCEPTION(speech_.generate(SPEECH_GENERATOR));
+    }
+
+    void init() {
+        host_ = TestHost();
+        tree_ = std::make_unique<TempTree>();
+        tree_->copyFolders(QUILLON_BIN_DIR, {"codes", "graphics", "help", "sphinx"});
+        forceDirectories(tree_->path("audio"));
+        for (const char* level : {"high", "med", "low"}) {
+            const std::string file = tree_->path(std::string("sphinx/config-sphinx-acc-") + level + ".txt");
+            if (!fileExists(file)) {
+                copyFile(tree_->path("sphinx/config-sphinx.txt"), file, false);
+            }
+        }
+        feeder_ = std::make_unique<SpeechFeeder>();
+        tower_ = std::make_unique<EmulatedLegoTower>("/dev/ttyS2");
+    }
+
+    void cleanup() {
+        voice_.reset();
+        shop_.reset();
+        session_.reset();
+        tower_.reset();
+        robots_.reset();
+        feeder_.reset();
+        tree_.reset();
+    }
+
+    void calibrationWalksThroughTheTestsAndKeepsTheThresholds() {
+        open();
+        // Only the robot test shows at first, and voice control waits for the calibration.
+        QTabWidget* tests = calibration().tests();
+        QCOMPARE(tests->currentWidget()->objectName(), QString("tabTestRobot"));
+        QVERIFY(!tests->isTabVisible(1));
+        QVERIFY(!voice_->mainPages()->isTabVisible(1));
+        QCOMPARE(whatToDoNow(), std::string("tabTestRobot-wtdn-init.rtf"));
+
+        QTest::mouseClick(button("cmdTestRobot"), Qt::LeftButton);
+        QVERIFY(tower_->waitForFrames(1, 3s));
+        QCOMPARE(codes().front(), kWhistle);
+        QVERIFY(QTest::qWaitFor([&] { return button("cmdYes")->isEnabled(); }, 3000));
+        QCOMPARE(whatToDoNow(), std::string("tabTestRobot-wtdn-result.rtf"));
+        QTest::mouseClick(button("cmdYes"), Qt::LeftButton);
+        QCOMPARE(tests->currentWidget()->objectName(), QString("tabTestSpeakers"));
+
+        // The speaker test plays its sound through the main window's player.
+        tree_->write("audio/robosapien-speaker-test.wav", "RIFF");
+        QTest::mouseClick(button("cmdTestSpeakers"), Qt::LeftButton);
+        QCOMPARE(host_.played.back(), tree_->path("audio/robosapien-speaker-test.wav"));
+        QTest::mouseClick(button("cmdYes"), Qt::LeftButton);
+
+        // Five seconds of the user reading aloud, with the level meter following.
+        QCOMPARE(tests->currentWidget()->objectName(), QString("tabTestYourVoice"));
+        const auto reading = SpeechFeeder::readRaw(speech_.rawFile("vc-reading"));
+        feeder_->say(reading);
+        QTest::mouseClick(button("cmdRecordMyVoice"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return calibration().levelMeter()->level() > 40; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !calibration().userVoiceRecording().empty(); }, 10000));
+        QVERIFY(calibration().userVoiceRecording().size() >= 5 * 8000);
+        QVERIFY(fileExists(tree_->path("audio/record-your-voice-test.wav")));
+        QCOMPARE(whatToDoNow(), std::string("tabTestYourVoice-wtdn-xtrastep-1.rtf"));
+        // The user listens to the recording before saying it was fine.
+        QVERIFY(!button("cmdYes")->isEnabled());
+        QTest::mouseClick(button("cmdPlayMyVoice"), Qt::LeftButton);
+        QCOMPARE(host_.played.back(), tree_->path("audio/record-your-voice-test.wav"));
+        QTest::mouseClick(button("cmdYes"), Qt::LeftButton);
+
+        // The robot's noise: its noisy command goes out and the room is recorded meanwhile.
+        QCOMPARE(tests->currentWidget()->objectName(), QString("tabTestBackgroundNoise"));
+        QVERIFY(feeder_->waitUntilQuiet(15s)); // the end of the reading is no robot noise
+        feeder_->sayFile(speech_.rawFile("vc-robot-noise-quiet"));
+        QTest::mouseClick(button("cmdRecordRobot"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !calibration().backgroundNoiseRecording().empty(); }, 10000));
+        QVERIFY2(whatToDoNow() == "tabTestBackgroundNoise-wtdn-success.rtf",
+                 qPrintable(QString("%1 after %2 and %3")
+                                .arg(QString::fromStdString(whatToDoNow()))
+                                .arg(voice_->thresholds().userVoice)
+                                .arg(voice_->thresholds().backgroundNoise)));
+        QVERIFY(voice_->mainPages()->isTabVisible(1));
+        QVERIFY(voice_->findChild<QCheckBox*>("chkTestBackgroundNoise")->isChecked());
+        const TVolumeThresholds& thresholds = voice_->thresholds();
+        QVERIFY2(thresholds.userVoice >= thresholds.backgroundNoise + 9,
+                 qPrintable(QString("%1 %2").arg(thresholds.userVoice).arg(thresholds.backgroundNoise)));
+        TVolumeThresholds stored;
+        stored.load(TIniFile(IniFileName("quillon")));
+        QVERIFY(stored.saved);
+        QCOMPARE(stored.userVoice, thresholds.userVoice);
+        QCOMPARE(stored.backgroundNoise, thresholds.backgroundNoise);
+        if (qEnvironmentVariableIsSet("QUILLON_SCREENSHOTS")) {
+            voice_->grab().save(qEnvironmentVariable("QUILLON_SCREENSHOTS") + "/voice-calibrate.png");
+        }
+
+        // Calibrated, voice control listens with the measured thresholds.
+        voice_->mainPages()->setCurrentIndex(1);
+        listen();
+        QVERIFY2(sayUntil("walk forward", [&] { return countOf(kWalkForward) > 0; }),
+                 "the robot never walked");
+    }
+
+    void aQuietVoiceFailsAndKeepsTheOldThresholds() {
+        open();
+        calibration().tests()->setTabVisible(3, true);
+        calibration().tests()->setTabVisible(2, true);
+        calibration().tests()->setCurrentIndex(2);
+        feeder_->say(SpeechFeeder::readRaw(speech_.rawFile("vc-reading")), 0.02);
+        QTest::mouseClick(button("cmdRecordMyVoice"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !calibration().userVoiceRecording().empty(); }, 10000));
+        // Without the robot's recording there is nothing to compare with yet.
+        QCOMPARE(whatToDoNow(), std::string("tabTestYourVoice-wtdn-xtrastep-1.rtf"));
+        calibration().tests()->setCurrentIndex(3);
+        QVERIFY(feeder_->waitUntilQuiet(15s));
+        feeder_->sayFile(speech_.rawFile("vc-robot-noise-quiet"), 1.0);
+        QTest::mouseClick(button("cmdRecordRobot"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !calibration().backgroundNoiseRecording().empty(); }, 10000));
+        QVERIFY2(whatToDoNow() == "tabTestBackgroundNoise-wtdn-failure.rtf",
+                 qPrintable(QString("%1 after %2 and %3")
+                                .arg(QString::fromStdString(whatToDoNow()))
+                                .arg(voice_->thresholds().userVoice)
+                                .arg(voice_->thresholds().backgroundNoise)));
+        QVERIFY(!voice_->mainPages()->isTabVisible(1));
+        TVolumeThresholds stored;
+        stored.load(TIniFile(IniFileName("quillon")));
+        QVERIFY(!stored.saved);
+    }
+
+    void spokenPhrasesDriveTheRobot() {
+        open();
+        QVERIFY(voice_->sortedPhrases().size() > 20);
+        QCOMPARE(voice_->statusText(0), QString("Speech engine updated."));
+        listen();
+
+        // A command.
+        QVERIFY2(sayUntil("turn right", [&] { return countOf(kTurnRight) > 0; }), "no turn");
+        QCOMPARE(QString::fromStdString(voice_->lastRecognizedText()), QString("TURN_RIGHT"));
+        // "Again" repeats it.
+        const size_t turns = countOf(kTurnRight);
+        QVERIFY2(sayUntil("do it again", [&] { return countOf(kTurnRight) > turns; }), "not repeated");
+
+        // Ignored while ignoring, until "accept commands".
+        QVERIFY2(sayUntil("ignore commands", [&] { return session_->playThread().getIgnoreStatus(); }),
+                 "not ignoring");
+        const size_t walks = countOf(kWalkForward);
+        feeder_->sayFile(speech_.rawFile("vc-en-us-walk-forward"));
+        QTest::qWait(4000);
+        QCOMPARE(countOf(kWalkForward), walks);
+        QVERIFY2(sayUntil("ignore off", [&] { return !session_->playThread().getIgnoreStatus(); }),
+                 "still ignoring");
+
+        // A context rebuild while listening: the run goes on, and a new script phrase is heard.
+        StringToFile("D0, Burp, 25, 65, 300, 23, start, , , , 3000, \r\n",
+                     session_->layout().buildScriptFilespec("ROBOSAPIEN_V1", "dance.rsm"));
+        session_->voiceToScript().newMapping("dance now", "dance.rsm");
+        voice_->updateSpeechEngine("test");
+        QVERIFY(voice_->recognitionRunning());
+        QCOMPARE(voice_->findChild<QListWidget*>("lstMysteryCommands")->count(), 1);
+        QVERIFY2(
+            sayUntil("dance now",
+                     [&] { return session_->playControl().playMode() == TScriptPlayControl::pmPlaying; }),
+            "the script did not play");
+        QVERIFY(QTest::qWaitFor([&] { return countOf(kBurp) > 0; }, 3000));
+
+        // "Terminate" stops the script and the robot and ends listening.
+        QVERIFY2(sayUntil("terminate", [&] { return !voice_->recognitionRunning(); }), "still listening");
+        QCOMPARE(session_->playControl().playMode(), TScriptPlayControl::pmIdle);
+        QVERIFY(QTest::qWaitFor([&] { return countOf(kStop) > 0; }, 3000));
+        QVERIFY(button("cmdRecognizeSpeech")->isEnabled());
+        if (qEnvironmentVariableIsSet("QUILLON_SCREENSHOTS")) {
+            voice_->commandPages()->setCurrentIndex(1);
+            voice_->grab().save(qEnvironmentVariable("QUILLON_SCREENSHOTS") + "/voice-control.png");
+        }
+    }
+
+    void anAccuracyChangeAnsweredNoChangesNothing() {
+        open();
+        const std::string config = loadStringFromFile(tree_->path("sphinx/config-sphinx.txt"));
+        answerNextModal<QMessageBox>([](QMessageBox* box) {
+            QVERIFY(box->text().endsWith("Are you sure you want to change the accuracy to LOW?"));
+            box->button(QMessageBox::No)->click();
+        });
+        voice_->changeEngineAccuracy("LOW");
+        QCOMPARE(voice_->accuracySetting(), std::string("HIGH"));
+        QCOMPARE(loadStringFromFile(tree_->path("sphinx/config-sphinx.txt")), config);
+    }
+};
+
+QTEST_MAIN(VoiceControlTest)
+#include "VoiceControlTest.moc"
