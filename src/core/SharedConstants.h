@@ -12,6 +12,7 @@ inline constexpr const char* GRAPHICS_FOLDER = "graphics/";
 inline constexpr const char* DOCS_FOLDER = "docs/";
 inline constexpr const char* HELP_FOLDER = "help/";
 inline constexpr const char* AUDIO_FOLDER = "audio/";
+inline constexpr const char* SPHINX_FOLDER = "sphinx/";
 inline constexpr const char* VIDEO_FOLDER = "video/";
 inline constexpr const char* TEMP_FOLDER = "temp/";
 inline constexpr const char* DEFAULT_USER_SCRIPTS_FOLDER = "default";
