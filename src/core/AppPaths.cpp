@@ -69,7 +69,7 @@ std::string audioFolder() {
 }
 
 std::string speechFolder() {
-    return GetExePath() + "sphinx/";
+    return GetExePath() + SPHINX_FOLDER;
 }
 
 std::string robotCodesPath() {

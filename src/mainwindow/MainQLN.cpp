@@ -11,6 +11,7 @@
 #include "PlaySapienThread.h"
 #include "QuillonError.h"
 #include "QuillonSession.h"
+#include "RawFilePlayerMain.h"
 #include "RecoThread.h"
 #include "RobotList.h"
 #include "ScriptShop.h"
@@ -22,6 +23,7 @@
 #include "Trace.h"
 #include "VideoHelp.h"
 #include "VoiceControl.h"
+#include "WaveOutWrapper.h"
 #include "WindowMessageEvent.h"
 #include "WindowMessages.h"
 #include "WindowPlacement.h"
@@ -174,10 +176,21 @@ void TfrmMain::buildWindow() {
     help->addAction("&About", this, [this] { about_->exec(); });
     help->addAction("Visit Our &Forum", this, [this] { visitForum(this); });
     help->addSeparator();
-    help->addAction("&Debug")->setVisible(false);
+    // Hidden as it always was; Ctrl+Shift+D still reaches it.
+    QAction* debug = help->addAction("&Debug", this, [this] {
+        if (session_ != nullptr) {
+            session_->startRecoThread();
+            rawFilePlayer_->show();
+            rawFilePlayer_->raise();
+        }
+    });
+    debug->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    debug->setVisible(false);
+    addAction(debug);
 
     about_ = new TfrmAbout(this);
     statusWindow_ = new TfrmStatusMessage(this);
+    waveOut_ = new TWaveOutWrapper(this);
     videoHelp_ = new TfrmVideoHelp(this);
 
     timWhoIsHere_ = new QTimer(this);
@@ -270,6 +283,8 @@ void TfrmMain::startUp() {
     loadNewsPage(ini, signature);
     workshop_ = new TfrmScriptShop(*session_, *this, this);
     voiceControl_ = new TfrmVoiceControl(*session_, *this, this);
+    rawFilePlayer_ = new TfrmRawFilePlayer(
+        session_->recoThread(), [this](const std::string& fileName) { playWaveFile(fileName); }, this);
     voiceControl_->setWindowFlag(Qt::Window);
     workshop_->addCommandTabHost(voiceControl_);
     startedUp_ = true;
@@ -408,7 +423,7 @@ void TfrmMain::startVoiceControlSystem() {
 }
 
 void TfrmMain::playWaveFile(const std::string& fileName) {
-    throw EQuillonError("(TfrmMain.playWaveFile) Sound output is not ready: " + fileName);
+    waveOut_->playWaveFile(TWaveOutWrapper::kWaveMapper, fileName);
 }
 
 std::string TfrmMain::scriptStartBlock() const {
@@ -444,6 +459,8 @@ void TfrmMain::shutDown() {
     TIniFile ini(IniFileName("quillon"));
     SaveFormPosToIniFile(*this, ini);
     // The windows go before the session they show.
+    delete rawFilePlayer_;
+    rawFilePlayer_ = nullptr;
     if (voiceControl_ != nullptr) {
         delete voiceControl_;
         voiceControl_ = nullptr;

@@ -22,7 +22,9 @@ class TDBusInstanceBus;
 class TIniFile;
 class TfrmAbout;
 class TfrmScriptShop;
+class TfrmRawFilePlayer;
 class TfrmStatusMessage;
+class TWaveOutWrapper;
 class TfrmVoiceControl;
 class TfrmVideoHelp;
 class TInstructionsBox;
@@ -97,6 +99,8 @@ private:
     TfrmScriptShop* workshop_ = nullptr;
     TfrmVoiceControl* voiceControl_ = nullptr;
     TfrmStatusMessage* statusWindow_ = nullptr;
+    TWaveOutWrapper* waveOut_ = nullptr;
+    TfrmRawFilePlayer* rawFilePlayer_ = nullptr;
     bool shuttingDown_ = false;
     bool startUpPosted_ = false;
     bool startedUp_ = false;

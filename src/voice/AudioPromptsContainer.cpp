@@ -14,7 +14,7 @@ namespace quillon {
 namespace {
 
 std::string promptPath(const std::string& fileName) {
-    return GetExePath() + AUDIO_FOLDER + fileName;
+    return audioFolder() + fileName;
 }
 
 } // namespace

@@ -18,14 +18,6 @@
 
 namespace quillon {
 
-namespace {
-
-std::string speechFolder() {
-    return GetExePath() + SPHINX_FOLDER;
-}
-
-} // namespace
-
 TfrmRawFilePlayer::TfrmRawFilePlayer(TRecoThread& recoThread, TPlayWaveFile playWaveFile, QWidget* parent)
     : QDialog(parent), recoThread_(recoThread), playWaveFile_(std::move(playWaveFile)) {
     setObjectName("frmRawFilePlayer");
