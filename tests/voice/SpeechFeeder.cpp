@@ -31,6 +31,8 @@ SpeechFeeder::SpeechFeeder() {
     if (pipe_ < 0) {
         throw std::runtime_error(std::string("cannot open the recording pipe ") + fifo);
     }
+    // A small pipe: what nobody read is not heard seconds later, as a microphone keeps nothing either.
+    ::fcntl(pipe_, F_SETPIPE_SZ, 4096);
     thread_ = std::thread([this] { run(); });
 }
 
