@@ -15,5 +15,8 @@ using TDynamicSmallIntArray = TDynamicSampleArray;
 // Bytes to samples; a last odd byte is dropped.
 TDynamicSmallIntArray bytesToSamples(const TDynamicCharArray& bytes);
 TDynamicCharArray samplesToBytes(const TDynamicSmallIntArray& samples);
+// Samples at fromRate brought to toRate: averaged over each output sample's span when going down (so
+// nothing above the new rate folds back into the speech band), interpolated when going up.
+TDynamicSmallIntArray resample(const TDynamicSmallIntArray& samples, int fromRate, int toRate);
 
 } // namespace quillon

@@ -7,18 +7,24 @@
 #include "DataLayout.h"
 #include "FactoryDataCheck.h"
 #include "FileHelpers.h"
+#include "HeadlessListener.h"
 #include "InfraredDevice.h"
 #include "IniFile.h"
 #include "LegoSampleEncoder.h"
 #include "ProntoCode.h"
 #include "QuillonError.h"
 #include "QuillonSession.h"
+#include "RecoThread.h"
 #include "RobosapienCommands.h"
 #include "RobotList.h"
 #include "ScriptPlayer.h"
 #include "SharedConstants.h"
 #include "TransmitObject.h"
 #include "UirtDriverLibrary.h"
+#include "VoiceCommandToScript.h"
+#include "VoiceVocabulary.h"
+#include "WaveRecord.h"
+#include "WaveStuff.h"
 
 #include <QCoreApplication>
 
@@ -26,6 +32,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iomanip>
 #include <memory>
 #include <ostream>
@@ -33,6 +40,10 @@
 namespace quillon {
 
 namespace {
+
+// How recognise ends an utterance: the voice control window's silence intervals.
+constexpr int kSilenceMs = 300;
+constexpr int kFailsafeMs = 600;
 
 const char* const kUsage =
     "Usage: quillonctl COMMAND [OPTIONS]\n"
@@ -50,6 +61,13 @@ const char* const kUsage =
     "  play SCRIPT.rsm [--robot NAME] [--loop] [-NOUSB]\n"
     "                             play a script through the transmitter, logging each block, and take part\n"
     "                             in other instances' broadcasts; Ctrl+C stops playing and stops the robot\n"
+    "  listen [--robot NAME] [--device NAME] [-NOUSB]\n"
+    "                             voice control without a window: listen on the microphone (the default\n"
+    "                             input, or the input device with that description), act on each phrase\n"
+    "                             and print it; \"terminate\" or Ctrl+C stops the robot and ends it\n"
+    "  recognise FILE.wav... [--robot NAME]\n"
+    "                             print each wave file's name, a tab and the phrase the speech engine\n"
+    "                             hears in it (nothing when it rejects the sound)\n"
     "  --help                     show this text\n";
 
 // "$8E" for a robot code in the LEGO table, or the table's own text ("none", "?").
@@ -99,6 +117,12 @@ int TQuillonCtl::run(const std::vector<std::string>& arguments) {
         if (command == "play") {
             return playScript(rest);
         }
+        if (command == "listen") {
+            return listen(rest);
+        }
+        if (command == "recognise" || command == "recognize") {
+            return recognise(rest);
+        }
         return usageError("unknown command: " + command);
     } catch (const EQuillonError& error) {
         err_ << "quillonctl: " << ReplaceString(error.what(), CRLF, "\n  ") << "\n";
@@ -126,7 +150,8 @@ bool TQuillonCtl::parseOptions(const std::vector<std::string>& arguments, size_t
             options.positional.push_back(argument);
         }
     }
-    if (options.positional.size() != positionalCount) {
+    if (positionalCount == kOneOrMore ? options.positional.empty()
+                                      : options.positional.size() != positionalCount) {
         usageError("missing argument");
         return false;
     }
@@ -302,12 +327,7 @@ int TQuillonCtl::encodeCommand(const std::vector<std::string>& arguments) {
 
 namespace quillon {
 
-int TQuillonCtl::playScript(const std::vector<std::string>& arguments) {
-    Options options;
-    if (!parseOptions(arguments, 1, {"--robot"}, {"-NOUSB", "--loop"}, options)) {
-        return 2;
-    }
-    const bool loop = findStringInStringArray("--loop", options.flags, false) >= 0;
+int TQuillonCtl::withSession(const Options& options, const std::function<int(TQuillonSession&)>& run) {
     TDynamicStringArray deviceArguments;
     for (const std::string& flag : options.flags) {
         if (sameText(flag, "-NOUSB")) {
@@ -332,13 +352,81 @@ int TQuillonCtl::playScript(const std::vector<std::string>& arguments) {
                             static_cast<int32_t>(::getpid()));
     messenger = &session.messenger();
     if (session.infraredDevice() == nullptr) {
-        err_ << "quillonctl: no infrared transmitter was found; playing without sending.\n";
+        err_ << "quillonctl: no infrared transmitter was found; going on without sending.\n";
     } else {
         out_ << "Transmitter: " << session.infraredDevice()->deviceID() << "\n";
     }
-    TScriptPlayer player(session, out_, err_, loop);
-    player.loadScript(options.positional.front());
-    return player.run();
+    return run(session);
+}
+
+int TQuillonCtl::playScript(const std::vector<std::string>& arguments) {
+    Options options;
+    if (!parseOptions(arguments, 1, {"--robot"}, {"-NOUSB", "--loop"}, options)) {
+        return 2;
+    }
+    const bool loop = findStringInStringArray("--loop", options.flags, false) >= 0;
+    return withSession(options, [&](TQuillonSession& session) {
+        TScriptPlayer player(session, out_, err_, loop);
+        player.loadScript(options.positional.front());
+        return player.run();
+    });
+}
+
+int TQuillonCtl::listen(const std::vector<std::string>& arguments) {
+    Options options;
+    if (!parseOptions(arguments, 0, {"--robot", "--device"}, {"-NOUSB"}, options)) {
+        return 2;
+    }
+    const auto device = options.values.find("--device");
+    const std::string deviceName =
+        device != options.values.end() ? device->second : TfrmWaveRecord::kWaveMapper;
+    return withSession(options, [&](TQuillonSession& session) {
+        THeadlessListener listener(session, out_, err_, deviceName);
+        return listener.run();
+    });
+}
+
+int TQuillonCtl::recognise(const std::vector<std::string>& arguments) {
+    Options options;
+    if (!parseOptions(arguments, kOneOrMore, {"--robot"}, {}, options)) {
+        return 2;
+    }
+    const TRobotList robots;
+    const std::string robot = chooseRobot(robots, options);
+    const TRobosapienCommands commands(robot, commandsFile(robots, robot));
+    TVoiceCommandToScript scripts;
+    const std::string scriptsTable = TDataLayout(robots).buildScriptFilespec(robot, "voice-to-script.txt");
+    if (fileExists(scriptsTable)) {
+        scripts.LoadFromFile(scriptsTable);
+    }
+    TRecoThread thread(false);
+    if (!thread.waitForReady(std::chrono::seconds(60))) {
+        throw EQuillonError("(quillonctl recognise) The speech engine could not be started: " +
+                            thread.failure());
+    }
+    thread.getSetContext_SyncCall().doSetContext_ext(
+        speechFolder() + "phonalyx-ctx", TVoiceVocabulary(commands, scripts).contextPhrases(false, {}));
+    const std::string rawFile =
+        GetAppTempFolder() + "quillonctl-recognise-" + std::to_string(::getpid()) + ".raw";
+    for (const std::string& file : options.positional) {
+        TWaveFile wave;
+        std::string problem;
+        if (!wave.LoadWaveFile(file, problem)) {
+            throw EQuillonError("(quillonctl recognise) " + file + ": " + problem);
+        }
+        TDynamicSmallIntArray samples;
+        for (const double value : wave.samplesAsDoubles()) {
+            samples.push_back(static_cast<int16_t>(wave.bitsPerSample() == 8 ? value * 256 : value));
+        }
+        const TDynamicCharArray bytes = samplesToBytes(
+            resample(samples, static_cast<int>(wave.samplesPerSecond()), TRecoThread::kSampleRate));
+        StringToFile(std::string(bytes.begin(), bytes.end()), rawFile);
+        std::string text;
+        thread.getRecoFromFile_SyncCall().doRecoFromFile_ext(rawFile, kSilenceMs, kFailsafeMs, text);
+        out_ << file << "\t" << TVoiceVocabulary::phraseOfResult(text) << "\n" << std::flush;
+    }
+    std::filesystem::remove(rawFile);
+    return 0;
 }
 
 } // namespace quillon

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <string>
@@ -7,6 +9,7 @@
 
 namespace quillon {
 
+class TQuillonSession;
 class TRobotList;
 
 // The command-line tool: parses its arguments and runs one subcommand on the installed tree.
@@ -18,6 +21,9 @@ public:
     int run(const std::vector<std::string>& arguments);
 
 private:
+    // A command that takes any number of positional arguments, but at least one.
+    static constexpr size_t kOneOrMore = static_cast<size_t>(-1);
+
     struct Options {
         std::vector<std::string> positional;
         std::map<std::string, std::string> values; // "--name value"
@@ -40,6 +46,10 @@ private:
     int sendCommand(const std::vector<std::string>& arguments);
     int encodeCommand(const std::vector<std::string>& arguments);
     int playScript(const std::vector<std::string>& arguments);
+    int listen(const std::vector<std::string>& arguments);
+    int recognise(const std::vector<std::string>& arguments);
+    // Runs a command on a session of the chosen robot, with its transmitter and the instance bus.
+    int withSession(const Options& options, const std::function<int(TQuillonSession&)>& run);
 
     std::ostream& out_;
     std::ostream& err_;

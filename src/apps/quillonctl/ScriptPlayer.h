@@ -1,24 +1,18 @@
 #pragma once
 
+#include "HeadlessRun.h"
 #include "ScriptPlayControl.h"
-#include "WindowMessages.h"
-
-#include <QObject>
 
 #include <iosfwd>
 #include <string>
-
-class QSocketNotifier;
-class QTimer;
 
 namespace quillon {
 
 class TQuillonSession;
 
 // Plays a script without windows through the session's play control, which also follows other
-// instances' start, stop and trigger broadcasts; takes part in the census and logs each block as it
-// starts. Lives on the main thread.
-class TScriptPlayer : public QObject, public TMessageTarget, private TPlayControlListener {
+// instances' start, stop and trigger broadcasts, and logs each block as it starts. Main thread.
+class TScriptPlayer : public THeadlessRun, private TPlayControlListener {
     Q_OBJECT
 
 public:
@@ -31,9 +25,6 @@ public:
     // Starts the engine and plays once it is ready; returns the exit code when playing has ended.
     int run();
 
-    // Any thread: handled on the main thread.
-    void post(uint32_t message, uint32_t wParam, uint32_t lParam) override;
-
 private:
     void playModeChanged(TPlayMode mode) override;
     void blockStarted(const std::string& blockID) override;
@@ -41,17 +32,8 @@ private:
     void scriptReplaced(const std::string& fileName) override;
     void triggered(const std::string& scriptName) override;
     void printStartedBlocks();
-    void interrupted();
-    void whoIsHere();
 
-    TQuillonSession& session_;
-    std::ostream& out_;
-    std::ostream& err_;
     bool loopOverride_;
-    int exitCode_ = 0;
-    std::string census_;
-    QTimer* whoIsHereTimer_ = nullptr;
-    QSocketNotifier* interruptNotifier_ = nullptr;
 };
 
 } // namespace quillon

@@ -1,0 +1,107 @@
+#include "HeadlessListener.h"
+
+#include "AppPaths.h"
+#include "IniFile.h"
+#include "QuillonSession.h"
+#include "RecoThread.h"
+#include "VoiceListener.h"
+#include "VoiceVocabulary.h"
+#include "VolumeThresholds.h"
+
+#include <ostream>
+
+namespace quillon {
+
+namespace {
+
+constexpr auto kEngineStartLimit = std::chrono::seconds(60);
+
+} // namespace
+
+THeadlessListener::THeadlessListener(TQuillonSession& session, std::ostream& out, std::ostream& err,
+                                     const std::string& deviceName)
+    : THeadlessRun(session, out, err), router_(session) {
+    listener_ = new TVoiceListener(session.recoThread(), {}, this);
+    listener_->setDeviceName(deviceName);
+    connect(listener_, &TVoiceListener::recognised, this,
+            [this](const QString& text, const QString&) { recognised(text.toStdString()); });
+    connect(listener_, &TVoiceListener::utteranceTooLong, this, [this] {
+        out_ << "(too long: not understood)\n" << std::flush;
+        listener_->beginNextUtterance();
+    });
+    const auto fail = [this](const QString& message) {
+        err_ << "quillonctl: " << message.toStdString() << "\n" << std::flush;
+        finish(1);
+    };
+    connect(listener_, &TVoiceListener::failed, this, fail);
+    connect(listener_, &TVoiceListener::threadFailed, this,
+            [fail](const QString& text, uint32_t) { fail(text); });
+}
+
+int THeadlessListener::run() {
+    return exec([this] { start(); });
+}
+
+void THeadlessListener::start() {
+    TRecoThread& thread = session_.recoThread();
+    out_ << "Starting the speech engine...\n" << std::flush;
+    session_.startRecoThread();
+    if (!thread.waitForReady(kEngineStartLimit)) {
+        throw EQuillonError("(quillonctl listen) The speech engine could not be started: " +
+                            thread.failure());
+    }
+    TVolumeThresholds thresholds;
+    thresholds.load(TIniFile(IniFileName("quillon")));
+    if (thresholds.saved) {
+        thread.getSetVolumeThresholds_SyncCall().doSetVolumeThresholds_ext(thresholds.userVoice,
+                                                                           thresholds.backgroundNoise, 1);
+    }
+    const TVoiceVocabulary vocabulary(session_.commandDatabase(), session_.voiceToScript());
+    const TDynamicStringArray phrases = vocabulary.contextPhrases(false, {});
+    thread.getSetContext_SyncCall().doSetContext_ext(speechFolder() + "phonalyx-ctx", phrases);
+    listener_->startRecognition();
+    out_ << "Listening on " << listener_->deviceName() << " for " << session_.robotName() << " ("
+         << phrases.size() << " phrases). Say TERMINATE to stop.\n"
+         << std::flush;
+}
+
+void THeadlessListener::recognised(const std::string& text) {
+    TVoiceAction action;
+    try {
+        action = router_.actOn(text);
+    } catch (const std::exception& error) {
+        report(error);
+        action.phrase = text;
+    }
+    out_ << "\"" << text << "\" -> " << describe(action) << "\n" << std::flush;
+    if (action.kind == TVoiceAction::vaTerminate) {
+        listener_->stopListening();
+        finish(0);
+    } else {
+        listener_->beginNextUtterance();
+    }
+}
+
+std::string THeadlessListener::describe(const TVoiceAction& action) {
+    switch (action.kind) {
+    case TVoiceAction::vaShowTab:
+        return "commands page " + action.detail;
+    case TVoiceAction::vaStopScript:
+        return "script stopped";
+    case TVoiceAction::vaPlayScript:
+        return "script playing";
+    case TVoiceAction::vaChangeScript:
+        return "script " + action.detail + " playing";
+    case TVoiceAction::vaCommand:
+        return "command " + action.detail;
+    case TVoiceAction::vaIgnored:
+        return "command " + action.detail + " ignored (commands are being ignored)";
+    case TVoiceAction::vaTerminate:
+        return "robot stopped, listening ends";
+    case TVoiceAction::vaNothing:
+        break;
+    }
+    return "nothing";
+}
+
+} // namespace quillon
