@@ -7,6 +7,7 @@
 #include "AppPaths.h"
 #include "CalibrationPage.h"
 #include "EmulatedLegoTower.h"
+#include "ErrorOf.h"
 #include "FileHelpers.h"
 #include "GeneratedSpeech.h"
 #include "IniFile.h"
@@ -21,12 +22,14 @@
 #include "ScriptPlayControl.h"
 #include "ScriptShop.h"
 #include "SpeechFeeder.h"
+#include "StatusMessage.h"
 #include "TempTree.h"
 #include "VoiceCommandToScript.h"
 #include "VoiceControlHost.h"
 #include "WorkshopHost.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -35,6 +38,7 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <thread>
 
 using namespace quillon;
 using namespace quillon::testing;
@@ -320,6 +324,56 @@ private slots:
             voice_->commandPages()->setCurrentIndex(1);
             voice_->grab().save(qEnvironmentVariable("QUILLON_SCREENSHOTS") + "/voice-control.png");
         }
+    }
+
+    void aMicrophoneThatFallsSilentEndsTheRunWithAMessage() {
+        open();
+        TVoiceListener& listener = voice_->listener();
+        QString failure;
+        QObject::disconnect(&listener, &TVoiceListener::failed, voice_.get(), nullptr);
+        connect(&listener, &TVoiceListener::failed, this,
+                [&failure](const QString& message) { failure = message; });
+        listen();
+        QTest::qWait(1500);
+        QVERIFY(voice_->recognitionRunning());
+        feeder_.reset(); // unplugged: nothing reaches the recorder any more
+        QVERIFY(QTest::qWaitFor([&] { return !failure.isEmpty(); }, 8000));
+        QVERIFY2(failure.contains("has sent no sound"), qPrintable(failure));
+        QVERIFY(!voice_->recognitionRunning());
+        QVERIFY(button("cmdRecognizeSpeech")->isEnabled());
+    }
+
+    void thePleaseWaitWindowKeepsTheProgramAliveAndPassesErrorsOn() {
+        TfrmStatusMessage window;
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, &timer, [&ticks] { ++ticks; });
+        timer.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 startedAt = -1;
+        window.showStatusMessage(
+            "Working on it", "Patience",
+            [&] {
+                startedAt = clock.elapsed();
+                std::this_thread::sleep_for(600ms);
+            },
+            1);
+        // The delay passed first, and the interface went on while the operation worked.
+        QVERIFY2(startedAt >= 1000, qPrintable(QString::number(startedAt)));
+        QVERIFY2(ticks >= 40, qPrintable(QString::number(ticks)));
+        QCOMPARE(window.windowTitle(), QString("Patience"));
+        QCOMPARE(window.messageLabel()->text(), QString("Working on it"));
+        QVERIFY(!window.isVisible());
+        QCOMPARE(QString::fromStdString(errorOf([&] {
+                     window.showStatusMessage(
+                         "", "", [] { throw EQuillonError("(TTest.run) It broke."); }, 0);
+                 })),
+                 QString("(TTest.run) It broke."));
+        QVERIFY(!window.isVisible());
+        QCOMPARE(
+            QString::fromStdString(errorOf([&] { window.showStatusMessage("", "", {}, 0); })),
+            QString("(TfrmStatusMessage.showStatusMessage) Delayed operation procedure must not be NULL."));
     }
 
     void anAccuracyChangeAnsweredNoChangesNothing() {
