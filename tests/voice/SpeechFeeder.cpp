@@ -89,8 +89,23 @@ bool SpeechFeeder::waitUntilQuiet(std::chrono::milliseconds timeout) {
     return changed_.wait_for(lock, timeout, [&] { return queue_.empty(); });
 }
 
+bool SpeechFeeder::played(size_t marker, Clock::time_point& when) {
+    const std::lock_guard lock(mutex_);
+    const uint64_t target = lastSoundStart_ + marker;
+    if (written_ < target) {
+        return false;
+    }
+    // Paced in real time: sample n goes out n / rate after the start.
+    when = start_ + std::chrono::microseconds(target * 1'000'000 / kRate);
+    return true;
+}
+
 void SpeechFeeder::run() {
     const Clock::time_point start = Clock::now();
+    {
+        const std::lock_guard lock(mutex_);
+        start_ = start;
+    }
     uint64_t step = 0;
     std::vector<int16_t> chunk(kStepSamples);
     for (;;) {

@@ -31,6 +31,8 @@ public:
     void sayFile(const std::string& rawFile, double gain = 1.0);
     // When the sample at index `marker` of the last queued sound went into the pipe (blocks until then).
     Clock::time_point waitUntilPlayed(size_t marker, std::chrono::milliseconds timeout);
+    // The same without waiting: false while the sample has not gone out yet.
+    bool played(size_t marker, Clock::time_point& when);
     // Waits until everything queued has gone out.
     bool waitUntilQuiet(std::chrono::milliseconds timeout);
 
@@ -51,6 +53,8 @@ private:
     uint64_t written_ = 0;
     uint64_t lastSoundStart_ = 0;
     Clock::time_point lastWriteTime_;
+    // Where the clock stood when the pacing started, for the time of any sample written.
+    Clock::time_point start_;
     bool stop_ = false;
 };
 
