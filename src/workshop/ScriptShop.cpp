@@ -313,10 +313,15 @@ void TfrmScriptShop::buildCommandPickerForms() {
         frame->OnCommandClick = [this](const std::string& name) {
             doCommandButtonClicked(name);
         };
-        picker->setFixedSize(group.numberOfColumns * (TFrameCommands::kButtonWidth + 10),
-                             group.maxColumnCommandCount * (TFrameCommands::kButtonHeight + 3) + 40);
+        const QSize frameSize(group.numberOfColumns * (TFrameCommands::kButtonWidth + 10),
+                              group.maxColumnCommandCount * (TFrameCommands::kButtonHeight + 3) + 40);
+        picker->setFixedSize(frameSize);
         for (size_t t = 0; t < tabs.size(); ++t) {
             TFrameCommands* tabFrame = buildCommandPickerFrame(database, group, tabs[t]);
+            tabFrame->setMinimumSize(frameSize);
+            if (tabs[t]->layout() != nullptr) {
+                tabs[t]->layout()->addWidget(tabFrame);
+            }
             TCommandTabHost* host = tabHosts_[t];
             tabFrame->OnCommandClick = [host](const std::string& name) {
                 host->commandButtonClicked(name);

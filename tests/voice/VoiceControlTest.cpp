@@ -321,6 +321,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return countOf(kStop) > 0; }, 3000));
         QVERIFY(button("cmdRecognizeSpeech")->isEnabled());
         if (qEnvironmentVariableIsSet("QUILLON_SCREENSHOTS")) {
+            voice_->mainPages()->setTabVisible(1, true);
+            voice_->mainPages()->setCurrentIndex(1);
             voice_->commandPages()->setCurrentIndex(1);
             voice_->grab().save(qEnvironmentVariable("QUILLON_SCREENSHOTS") + "/voice-control.png");
         }

@@ -11,7 +11,8 @@ namespace quillon {
 class TCommandTabHost {
 public:
     virtual ~TCommandTabHost() = default;
-    // A new tab named "tab" + name with that caption: the parent of the group's frame.
+    // A new tab named "tab" + name with that caption: the parent of the group's frame, which goes
+    // into the parent's layout when it has one.
     virtual QWidget* addCommandTab(const std::string& name, const std::string& caption) = 0;
     // A command button of one of the tabs was clicked.
     virtual void commandButtonClicked(const std::string& commandName) = 0;

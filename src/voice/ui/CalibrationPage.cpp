@@ -92,7 +92,7 @@ TCalibrationPage::TCalibrationPage(TQuillonSession& session, TVoiceListener& lis
     QPushButton* stop = button(pnlAnswers_, answers, "cmdStopRobot", "Stop Robot");
     pnlAnswers_->installEventFilter(this);
     left->addWidget(pnlAnswers_);
-    columns->addLayout(left, 1);
+    columns->addLayout(left, 3);
 
     auto* right = new QVBoxLayout();
     right->addWidget(new QLabel("What to do now:", this));
@@ -114,7 +114,7 @@ TCalibrationPage::TCalibrationPage(TQuillonSession& session, TVoiceListener& lis
     chkTestYourVoice_ = check("chkTestYourVoice", "Your Voice");
     chkTestBackgroundNoise_ = check("chkTestBackgroundNoise", "Background Noise");
     right->addWidget(checks);
-    columns->addLayout(right, 1);
+    columns->addLayout(right, 2);
 
     connect(pagTests_, &QTabWidget::currentChanged, this, &TCalibrationPage::testTabChanged);
     connect(cmdTestRobot_, &QPushButton::clicked, this, &TCalibrationPage::testRobot);

@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -266,7 +267,7 @@ void TfrmVoiceControl::buildWindow() {
     timInstructions_ = new QTimer(this);
     timInstructions_->setInterval(1000);
     connect(timInstructions_, &QTimer::timeout, this, &TfrmVoiceControl::updateInstructions);
-    resize(760, 620);
+    resize(960, 660);
 }
 
 void TfrmVoiceControl::buildDebugPanel(QWidget* parent) {
@@ -342,8 +343,17 @@ void TfrmVoiceControl::buildMenus() {
 QWidget* TfrmVoiceControl::addCommandTab(const std::string& name, const std::string& caption) {
     auto* tab = new QWidget();
     tab->setObjectName(fromStd("tab" + name));
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // A group of four columns is wider than the window: its frame scrolls.
+    auto* scroll = new QScrollArea(tab);
+    scroll->setWidgetResizable(true);
+    auto* frameHolder = new QWidget();
+    new QVBoxLayout(frameHolder);
+    scroll->setWidget(frameHolder);
+    layout->addWidget(scroll);
     pagVoiceCommands_->addTab(tab, fromStd(caption));
-    return tab;
+    return frameHolder;
 }
 
 void TfrmVoiceControl::commandButtonClicked(const std::string& commandName) {
