@@ -9,7 +9,9 @@
 #include "ScriptShop.h"
 #include "TempTree.h"
 #include "VideoHelp.h"
+#include "VoiceControl.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -225,6 +227,37 @@ private slots:
         auto offline = started({"-NOUSB"});
         QVERIFY(
             QTest::qWaitFor([&] { return offline->newsView()->url().fileName() == "offline.html"; }, 15000));
+    }
+
+    void voiceControlStartsTheSpeechEngineOrSaysWhyNot() {
+        EmulatedLegoTower tower("/dev/ttyS3");
+        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\n");
+        {
+            // Without the speech server the wait ends with the recognition thread, with its reason.
+            auto window = started({"-NOUSB"});
+            QVERIFY(window->startedUp());
+            QElapsedTimer clock;
+            clock.start();
+            const std::string error = errorOf([&] { window->startVoiceControlSystem(); });
+            QVERIFY2(StartsWith(
+                         error,
+                         "(TfrmMain.startVoiceControlSystem) The speech engine could not be started: ", true),
+                     error.c_str());
+            QVERIFY(clock.elapsed() < 10000);
+            QVERIFY(!window->voiceControl()->isVisible());
+        }
+        tree_->copyFolders(QUILLON_BIN_DIR, {"sphinx"});
+        auto window = started({"-NOUSB"});
+        emit window->link("Voice Control")->linkActivated("#");
+        QVERIFY(window->voiceControl()->isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return window->voiceControl()->startedUp(); }, 30000));
+        // Asked again, the engine is running already: the window comes up at once.
+        window->voiceControl()->hide();
+        QElapsedTimer clock;
+        clock.start();
+        window->startVoiceControlSystem();
+        QVERIFY(window->voiceControl()->isVisible());
+        QVERIFY(clock.elapsed() < 2000);
     }
 
     void aCommandWithoutACodeStopsStartUpWithTheReport() {

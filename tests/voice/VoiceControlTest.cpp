@@ -31,6 +31,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -245,6 +246,10 @@ private slots:
         if (qEnvironmentVariableIsSet("QUILLON_SCREENSHOTS")) {
             voice_->grab().save(qEnvironmentVariable("QUILLON_SCREENSHOTS") + "/voice-calibrate.png");
         }
+        // The debug panel's hidden test reads the recordings back from their raw files.
+        QVERIFY(fileExists(tree_->path("audio/robosapien-bulldozer.raw")));
+        button("cmdTestRecoFromFile")->click();
+        QVERIFY(voice_->findChild<QLineEdit*>("txtRecognizedText")->text().startsWith("RecoText: "));
 
         // Calibrated, voice control listens with the measured thresholds.
         voice_->mainPages()->setCurrentIndex(1);

@@ -197,14 +197,21 @@ void TCalibrationPage::recordMyVoice() {
     cmdRecordMyVoice_->setEnabled(false);
     levelMeter_->setMarks(thresholds_.userVoice, thresholds_.backgroundNoise);
     listener_.startTimedRecording(kVoiceRecordingMs, [this](const TDynamicSmallIntArray& samples) {
-        session_.recoThread().getCreateWaveFile_SyncCall().doCreateWaveFile_ext(
-            audioFolder() + kVoiceRecordingFile, samples);
+        keepRecording(samples, kVoiceRecordingFile, kVoiceRawFile);
         userVoiceRecording_ = samples;
         cmdRecordMyVoice_->setEnabled(true);
         cmdPlayMyVoice_->setEnabled(true);
         loadStep("xtrastep-1");
         QTimer::singleShot(0, this, &TCalibrationPage::checkVolumeAnalysis);
     });
+}
+
+void TCalibrationPage::keepRecording(const TDynamicSmallIntArray& samples, const char* waveFile,
+                                     const char* rawFile) {
+    session_.recoThread().getCreateWaveFile_SyncCall().doCreateWaveFile_ext(audioFolder() + waveFile,
+                                                                            samples);
+    const TDynamicCharArray bytes = samplesToBytes(samples);
+    StringToFile(std::string(bytes.begin(), bytes.end()), audioFolder() + rawFile);
 }
 
 void TCalibrationPage::playMyVoice() {
@@ -228,8 +235,7 @@ void TCalibrationPage::recordRobot() {
     cmdRecordRobot_->setEnabled(false);
     listener_.startTimedRecording(noisy->defaultWaitTime + 1000,
                                   [this](const TDynamicSmallIntArray& samples) {
-                                      session_.recoThread().getCreateWaveFile_SyncCall().doCreateWaveFile_ext(
-                                          audioFolder() + kRobotRecordingFile, samples);
+                                      keepRecording(samples, kRobotRecordingFile, kRobotRawFile);
                                       backgroundNoiseRecording_ = samples;
                                       cmdRecordRobot_->setEnabled(true);
                                       QTimer::singleShot(0, this, &TCalibrationPage::checkVolumeAnalysis);

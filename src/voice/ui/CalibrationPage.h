@@ -30,6 +30,9 @@ public:
     static constexpr const char* kVoiceRecordingFile = "record-your-voice-test.wav";
     static constexpr const char* kRobotRecordingFile = "robosapien-bulldozer.wav";
     static constexpr const char* kSpeakerTestFile = "robosapien-speaker-test.wav";
+    // The same recordings as raw samples, for the debug panel's tests.
+    static constexpr const char* kVoiceRawFile = "record-your-voice-test.raw";
+    static constexpr const char* kRobotRawFile = "robosapien-bulldozer.raw";
 
     TCalibrationPage(TQuillonSession& session, TVoiceListener& listener, TVoiceControlHost& host,
                      TVolumeThresholds& thresholds, QWidget* parent);
@@ -64,6 +67,8 @@ private:
     void testSpeakers();
     void recordMyVoice();
     void playMyVoice();
+    // A recording as the engine writes it as a wave file, and as raw samples beside it.
+    void keepRecording(const TDynamicSmallIntArray& samples, const char* waveFile, const char* rawFile);
     void recordRobot();
     void answerYes();
     void answerNo();

@@ -43,6 +43,8 @@ constexpr const char* kLoggingKey = "FAudioLogging";
 constexpr const char* kSpeedBoostSection = "SPEED_BOOST";
 constexpr const char* kSpeedBoostKey = "FSpeedBoost";
 constexpr const char* kContextFile = "phonalyx-ctx";
+// The debug panel's recording runs until Stop Listen, for a minute at most.
+constexpr int kDebugRecordingMs = 60'000;
 
 void voiceTrace(const std::string& text) {
     trace("voice", text);
@@ -305,7 +307,48 @@ void TfrmVoiceControl::buildDebugPanel(QWidget* parent) {
         session_.recoThread().getSetVolumeThresholds_SyncCall().doSetVolumeThresholds_ext(
             std::stoi(voice), std::stoi(noise), 1);
     });
+    buildDebugTests(grid);
     pnlDebug_->hide();
+}
+
+void TfrmVoiceControl::buildDebugTests(QLayout* layout) {
+    const auto test = [&](const char* name, const char* caption) {
+        auto* button = new QPushButton(caption, pnlDebug_);
+        button->setObjectName(name);
+        button->hide();
+        layout->addWidget(button);
+        return button;
+    };
+    const auto analyseTestFiles = [this] {
+        const TDynamicSmallIntArray voice = loadRawAudioFile(audioFolder() + TCalibrationPage::kVoiceRawFile);
+        const TDynamicSmallIntArray noise = loadRawAudioFile(audioFolder() + TCalibrationPage::kRobotRawFile);
+        int userVoice = -1;
+        int backgroundNoise = -1;
+        int silence = -1;
+        session_.recoThread().getVolumeAnalysis_SyncCall().doVolumeAnalysis_ext(3, voice, noise, userVoice,
+                                                                                backgroundNoise, silence);
+        voiceTrace("Calculated thresholds - user voice, background noise: " + std::string(CRLF) + "  -> " +
+                   std::to_string(userVoice) + ", " + std::to_string(backgroundNoise) + ".");
+    };
+    connect(test("cmdTestVolumeAnalysis", "Test Volume Analysis"), &QPushButton::clicked, this,
+            analyseTestFiles);
+    connect(test("cmdTestRecoFromFile", "Test Reco From File"), &QPushButton::clicked, this,
+            [this, analyseTestFiles] {
+                analyseTestFiles();
+                std::string text;
+                session_.recoThread().getRecoFromFile_SyncCall().doRecoFromFile_ext(
+                    audioFolder() + TCalibrationPage::kVoiceRawFile, 300, 1000, text);
+                txtRecognizedText_->setText(fromStd("RecoText: " + text));
+            });
+    connect(test("cmdListen", "Listen"), &QPushButton::clicked, this,
+            [this] { listener_->startTimedRecording(kDebugRecordingMs, {}); });
+    connect(test("cmdStopListen", "Stop Listen"), &QPushButton::clicked, this, [this] {
+        listener_->stopListening();
+        listener_->queue().SaveToFile(GetExePath() + "record.raw");
+    });
+    connect(test("cmdTestPlay", "Test Play"), &QPushButton::clicked, this,
+            [this] { host_.playWaveFile(audioFolder() + "remote-viewing-welcome.wav"); });
+    test("cmdTestContextSwitch", "Test Context Switch");
 }
 
 void TfrmVoiceControl::buildMenus() {

@@ -86,6 +86,8 @@ private:
     void buildWindow();
     void buildMenus();
     void buildDebugPanel(QWidget* parent);
+    // The hidden test buttons of the debug panel.
+    void buildDebugTests(class QLayout* layout);
     void startUp();
     void shutDown();
     void activated();
