@@ -63,7 +63,8 @@ PHONALYX_EXPORT int createWaveFile(const char* path, const int16_t* samples, int
 PHONALYX_EXPORT int setAudioLogging(int enabled);
 /* Numeric settings; number 1 is the speed boost (value 1.0 on, 0.0 off). */
 PHONALYX_EXPORT int set_N(int number, double value, char* buf, int bufSize);
-/* Text settings; number 1 is the folder of the audio log. */
+/* Text settings; number 1 is the folder of the audio log, number 2 a file that gets a line for each
+ * utterance: the decision and what it was judged on (for tuning; empty stops). */
 PHONALYX_EXPORT int set_S(int number, const char* text, char* buf, int bufSize);
 
 /* Present for the binding; the program never calls them. They fail with a reason. */

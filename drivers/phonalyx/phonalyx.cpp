@@ -11,6 +11,7 @@
 #include "WaveFile.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -140,6 +141,50 @@ void logUtterance(const std::string& text) {
     }
 }
 
+// The cepstral mean learnt from the speaker and the room is kept beside the context files, so that the
+// next engine (after a reset, or the next time the program runs) starts from it rather than from the
+// configuration's value. Losing it costs only a little accuracy on the first utterances.
+std::string cepstralMeanFile() {
+    return server.contextPath.empty() ? std::string() : server.contextPath + ".cmn";
+}
+
+void saveCepstralMean() {
+    if (!server.recogniser || !server.recogniser->heardSpeech() || cepstralMeanFile().empty()) {
+        return;
+    }
+    std::string text;
+    for (const float value : server.recogniser->cepstralMean()) {
+        text += std::to_string(value) + " ";
+    }
+    const std::string partial = cepstralMeanFile() + ".part";
+    {
+        std::ofstream out(partial, std::ios::trunc);
+        out << text << "\n";
+        if (!out) {
+            return;
+        }
+    }
+    std::rename(partial.c_str(), cepstralMeanFile().c_str());
+}
+
+void loadCepstralMean() {
+    if (server.recogniser->heardSpeech() || cepstralMeanFile().empty()) {
+        return;
+    }
+    std::ifstream in(cepstralMeanFile());
+    std::vector<float> mean;
+    float value = 0;
+    while (in >> value) {
+        if (!std::isfinite(value)) {
+            return;
+        }
+        mean.push_back(value);
+    }
+    if (!mean.empty()) {
+        server.recogniser->setCepstralMean(mean);
+    }
+}
+
 int unsupported(const char* operation, char* buf, int bufSize) noexcept {
     if (buf != nullptr && bufSize > 0) {
         std::snprintf(buf, static_cast<size_t>(bufSize), "(%s) Not supported by this speech server.",
@@ -157,6 +202,7 @@ int initializeEngine(const char* modelFolder, const char* configFileName, char* 
         if (modelFolder == nullptr || configFileName == nullptr) {
             throw std::runtime_error("The model folder and the configuration file name are required.");
         }
+        saveCepstralMean();
         server.recogniser.reset();
         server.modelFolder = withSlash(modelFolder);
         const auto started = std::chrono::steady_clock::now();
@@ -176,6 +222,7 @@ int initializeEngine(const char* modelFolder, const char* configFileName, char* 
 
 int shutdownEngine(void) {
     return serve("shutdownEngine", nullptr, 0, [&](std::string&) {
+        saveCepstralMean();
         server.recogniser.reset();
         server.contextPath.clear();
         return 1;
@@ -215,7 +262,11 @@ int setContext(const char* contextPath, const char* commaSeparatedPhrases, char*
         const std::string path = contextPath != nullptr ? contextPath : "";
         std::string notes;
         recogniser.setContext(phrases, server.lexicon, path, notes);
-        server.contextPath = path;
+        if (path != server.contextPath) {
+            saveCepstralMean();
+            server.contextPath = path;
+            loadCepstralMean();
+        }
         text = std::to_string(phrases.size()) + " phrases.";
         if (!notes.empty()) {
             text += " Words not in the dictionary:\n" + notes;
@@ -357,11 +408,16 @@ int set_N(int number, double value, char* buf, int bufSize) {
 
 int set_S(int number, const char* text, char* buf, int bufSize) {
     return serve("set_S", buf, bufSize, [&](std::string&) {
-        if (number != 1) {
+        switch (number) {
+        case 1:
+            server.audioLogFolder = text != nullptr ? text : "";
+            return 1;
+        case 2:
+            engine().setDecisionLog(text != nullptr ? text : "");
+            return 1;
+        default:
             throw std::runtime_error("Unknown text setting " + std::to_string(number) + ".");
         }
-        server.audioLogFolder = text != nullptr ? text : "";
-        return 1;
     });
 }
 

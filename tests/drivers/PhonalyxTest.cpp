@@ -8,9 +8,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -177,6 +179,73 @@ TEST_F(PhonalyxTest, ListensForThePhrasesAsPassedEvenWithWordsNoDictionaryHas) {
     const THeard quiet = hear(TDynamicSampleArray(16000));
     EXPECT_EQ(quiet.status, 0) << "silence never ends an utterance";
     EXPECT_EQ(quiet.text, "");
+}
+
+TEST_F(PhonalyxTest, ChatterIsNotTakenForACommand) {
+    // Everyday sentences and words that a closed phrase list used to map onto a command, in voices
+    // built from recorded speech, against a whole robot's phrases.
+    TSpeechCorpus speech(SPEECH_CORPUS_FOLDER);
+    const std::vector<TSpeechCorpus::TVoice> voices = {speech.voices("test", "flite").at(0),
+                                                       speech.voices("test", "festival").at(0)};
+    const char* chatter[] = {"what time is it", "banana", "television", "my phone is ringing",
+                             "open the window"};
+    for (const TSpeechCorpus::TVoice& voice : voices) {
+        for (const char* text : chatter) {
+            std::string name = "chatter-" + std::string(text) + "-" + voice.name;
+            std::replace(name.begin(), name.end(), ' ', '_');
+            speech.addSpoken(name, text, "", voice);
+        }
+    }
+    speech.generate(SPEECH_GENERATOR);
+    const quillon::TDynamicStringArray phrases =
+        TSpeechCorpus::robotPhrases(kSphinx + "../codes/", "ROBOSAPIEN_V1");
+    std::string list;
+    for (const std::string& phrase : phrases) {
+        list += (list.empty() ? "" : ",") + phrase + " +NOISE+";
+    }
+    open(list);
+    for (const TSpeechCorpus::TUtterance& utterance : speech.utterances()) {
+        EXPECT_EQ(hear(loadRawAudioFile(utterance.rawFile)).text, "") << utterance.name;
+    }
+}
+
+TEST_F(PhonalyxTest, ANewEngineStartsFromTheNormalisationTheLastOneLearnt) {
+    const TSpeechCorpus speech = corpus();
+    open("WALK_FORWARD +NOISE+,STOP +NOISE+");
+    const std::filesystem::path saved = scratch / "phonalyx-ctx.cmn";
+    server.shutdownEngine();
+    EXPECT_FALSE(std::filesystem::exists(saved)) << "nothing heard, nothing learnt";
+
+    open("WALK_FORWARD +NOISE+,STOP +NOISE+");
+    EXPECT_EQ(hear(loadRawAudioFile(speech.utterance("server-walk").rawFile)).text, "WALK_FORWARD");
+    server.shutdownEngine();
+    std::ifstream in(saved);
+    std::vector<double> mean{std::istream_iterator<double>(in), std::istream_iterator<double>()};
+    EXPECT_EQ(mean.size(), 13U) << "one value a cepstral coefficient";
+
+    // A damaged file is ignored: the engine starts from the configuration's mean and still hears.
+    std::ofstream(saved) << "nan 1 2\n";
+    open("WALK_FORWARD +NOISE+,STOP +NOISE+");
+    EXPECT_EQ(hear(loadRawAudioFile(speech.utterance("server-stop").rawFile)).text, "STOP");
+}
+
+TEST_F(PhonalyxTest, TheDecisionLogSaysWhatEachUtteranceWasJudgedOn) {
+    const TSpeechCorpus speech = corpus();
+    open("WALK_FORWARD +NOISE+,STOP +NOISE+");
+    const std::string log = (scratch / "decisions.tsv").string();
+    ASSERT_EQ(server.set_S(2, log.c_str(), buf, kBufSize), 1) << buf;
+    hear(loadRawAudioFile(speech.utterance("server-walk").rawFile));
+    hear(loadRawAudioFile(speech.utterance("server-sentence").rawFile));
+    std::ifstream in(log);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_THAT(line, StartsWith("WALK_FORWARD\tWALK_FORWARD\t")) << "the phrase heard and the answer";
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 14);
+    ASSERT_TRUE(std::getline(in, line));
+    const auto fields = quillon::Split(line, '\t', true);
+    ASSERT_GE(fields.size(), 15U);
+    EXPECT_EQ(fields[1], "") << "the sentence was not accepted";
+    EXPECT_NE(fields[13], "") << "and the reason is given";
 }
 
 TEST_F(PhonalyxTest, SpeechWithoutAPauseBecomesTooLong) {

@@ -68,8 +68,9 @@ struct TestHost : TVoiceControlHost, TWorkshopHost {
     int readyCount = 0;
 };
 
-// The voices a phrase is tried in, one after the other, until the robot obeys.
-const char* const kVoices[] = {"en-us", "en-us+m3", "en-gb", "en-us+f3"};
+// The voices a phrase is tried in, one after the other, until the robot obeys: voices built from recorded
+// speech first, as a microphone hears people, then a formant voice.
+const char* const kVoices[] = {"flite:kal16", "festival:kal_diphone", "flite:awb", "en-us"};
 
 } // namespace
 
@@ -195,12 +196,6 @@ private slots:
         tree_ = std::make_unique<TempTree>();
         tree_->copyFolders(QUILLON_BIN_DIR, {"codes", "graphics", "help", "sphinx"});
         forceDirectories(tree_->path("audio"));
-        for (const char* level : {"high", "med", "low"}) {
-            const std::string file = tree_->path(std::string("sphinx/config-sphinx-acc-") + level + ".txt");
-            if (!fileExists(file)) {
-                copyFile(tree_->path("sphinx/config-sphinx.txt"), file, false);
-            }
-        }
         feeder_ = std::make_unique<SpeechFeeder>();
         tower_ = std::make_unique<EmulatedLegoTower>("/dev/ttyS2");
     }
