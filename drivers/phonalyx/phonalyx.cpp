@@ -17,8 +17,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -429,8 +431,36 @@ int tuneThresholds(const int16_t*, int, int, char* buf, int bufSize) {
     return unsupported("tuneThresholds", buf, bufSize);
 }
 
-int findPhoneticDefinition(const char*, int, char*, char* buf, int bufSize) {
-    return unsupported("findPhoneticDefinition", buf, bufSize);
+int findPhoneticDefinition(const char* commaSeparatedPhrases, int, char*, char* buf, int bufSize) {
+    return serve("findPhoneticDefinition", buf, bufSize, [&](std::string& text) {
+        if (!server.lexicon.definitionsLoaded()) {
+            throw std::runtime_error(
+                "The phonetic definitions are not loaded: initializePhoneDefEngine has not "
+                "succeeded.");
+        }
+        if (commaSeparatedPhrases == nullptr) {
+            throw std::runtime_error("The phrase list is missing.");
+        }
+        const std::vector<TPhrase> phrases = parsePhraseList(commaSeparatedPhrases);
+        std::set<std::string> words;
+        for (const TPhrase& phrase : phrases) {
+            words.insert(phrase.words.begin(), phrase.words.end());
+        }
+        std::string notes;
+        const std::map<std::string, TPronunciations> pronunciations = server.lexicon.pronounce(words, notes);
+        // A phrase a line: its name, a tab, the first pronunciation of each word, " . " between words.
+        for (const TPhrase& phrase : phrases) {
+            text += phrase.name + "\t";
+            for (size_t i = 0; i < phrase.words.size(); ++i) {
+                const auto found = pronunciations.find(phrase.words[i]);
+                text += (i > 0 ? " . " : "") + (found != pronunciations.end() && !found->second.empty()
+                                                    ? found->second.front()
+                                                    : std::string("?"));
+            }
+            text += "\n";
+        }
+        return 1;
+    });
 }
 
 int phraseListToDictionaryFile(const char*, const char*, char* buf, int bufSize) {

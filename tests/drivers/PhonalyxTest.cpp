@@ -20,6 +20,7 @@ using quillon::loadRawAudioFile;
 using quillon::TDynamicSampleArray;
 using quillon::testing::FailingAllocations;
 using quillon::testing::TSpeechCorpus;
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -159,6 +160,19 @@ TDynamicSampleArray noise(double seconds, int amplitude) {
         sample = static_cast<int16_t>(value(random));
     }
     return samples;
+}
+
+TEST_F(PhonalyxTest, TellsThePronunciationsItListensFor) {
+    open("WALK_FORWARD +NOISE+");
+    ASSERT_EQ(server.findPhoneticDefinition("WALK_FORWARD,ZORBLAX_WIGGLE +NOISE+, stop ", 0, nullptr, buf,
+                                            kBufSize),
+              1)
+        << buf;
+    const std::string text = buf;
+    EXPECT_THAT(text, StartsWith("WALK_FORWARD\tW AO K . F AO R W ER D\n"));
+    EXPECT_THAT(text, HasSubstr("\nstop\tS T AA P\n"));
+    // A word no dictionary has gets the pronunciation the grammar would use, not a question mark.
+    EXPECT_THAT(text, ContainsRegex("\nZORBLAX_WIGGLE\t[A-Z ]+ \\. [A-Z ]+\n"));
 }
 
 TEST_F(PhonalyxTest, ListensForThePhrasesAsPassedEvenWithWordsNoDictionaryHas) {
@@ -367,7 +381,7 @@ TEST_F(PhonalyxTest, RefusalsComeWithAReason) {
          "(tuneThresholds) Not supported"},
         {"findPhoneticDefinition",
          [&] { return server.findPhoneticDefinition("a", 0, nullptr, buf, kBufSize); },
-         "(findPhoneticDefinition) Not supported"},
+         "The phonetic definitions are not loaded"},
         {"phraseListToDictionaryFile",
          [&] { return server.phraseListToDictionaryFile("a", "b", buf, kBufSize); },
          "(phraseListToDictionaryFile) Not supported"},
