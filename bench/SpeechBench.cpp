@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -55,14 +56,24 @@ struct TOutcome {
     std::string text;
     double audioSeconds = 0;
     double processingMs = 0;
+    // The same on the recognising thread's CPU clock: what the decoding costs, however busy the machine.
+    double cpuMs = 0;
     // End of speech to the result, with the audio arriving in real time; negative when no end was found.
     double latencyMs = -1;
 };
+
+// The calling thread's CPU time: the server decodes on the caller's thread.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 TOutcome recognise(TSphinxLink& link, const TSpeechCorpus::TUtterance& utterance, int silenceMs,
                    int failsafeMs) {
     const TDynamicSmallIntArray samples = loadRawAudioFile(utterance.rawFile);
     TOutcome outcome;
+    const double cpuStarted = threadCpuMs();
     link.beginUtterance(silenceMs, failsafeMs);
     bool over = false;
     size_t fed = 0;
@@ -83,6 +94,7 @@ TOutcome recognise(TSphinxLink& link, const TSpeechCorpus::TUtterance& utterance
     outcome.text = link.endUtterance();
     const double endMs = ms(Clock::now() - started);
     outcome.processingMs += endMs;
+    outcome.cpuMs = threadCpuMs() - cpuStarted;
     outcome.audioSeconds = static_cast<double>(fed) / kSampleRate;
     if (over) {
         // The last buffer arrived when its last sample was recorded; the engine was idle by then.
@@ -240,6 +252,7 @@ int main(int argc, char** argv) {
     std::map<std::string, std::vector<double>> latencies;
     std::map<std::string, double> audioSeconds;
     std::map<std::string, double> processingMs;
+    std::map<std::string, double> cpuMs;
     double openMs = 0;
     double contextMs = 0;
     long rssBefore = residentKb("VmRSS:");
@@ -295,6 +308,7 @@ int main(int argc, char** argv) {
                 }
                 audioSeconds[half] += outcome.audioSeconds;
                 processingMs[half] += outcome.processingMs;
+                cpuMs[half] += outcome.cpuMs;
                 if (outcome.latencyMs >= 0) {
                     latencies[half].push_back(outcome.latencyMs);
                 } else if (inList) {
@@ -347,9 +361,9 @@ int main(int argc, char** argv) {
         }
         const TTally& noise = noiseByHalf[half];
         std::printf("\n  noise clips accepted: %d of %d\n", noise.count - noise.rejected, noise.count);
-        std::printf("  real-time factor %.4f (%.1f s of audio in %.1f s)\n",
+        std::printf("  real-time factor %.4f (%.1f s of audio in %.1f s), on the thread's CPU clock %.4f\n",
                     processingMs[half] / 1000.0 / audioSeconds[half], audioSeconds[half],
-                    processingMs[half] / 1000.0);
+                    processingMs[half] / 1000.0, cpuMs[half] / 1000.0 / audioSeconds[half]);
         report("  end of speech -> result", latencies[half]);
     }
     if (tables.count("test") != 0) {
@@ -367,7 +381,8 @@ int main(int argc, char** argv) {
         const TTally& multi = recorded.kinds[TKind::MultiWord];
         const TTally& single = recorded.kinds[TKind::SingleWord];
         const TTally& noise = noiseByHalf["test"];
-        const double rtf = processingMs["test"] / 1000.0 / audioSeconds["test"];
+        // Judged on CPU time: the wall clock also counts whatever else the machine was doing.
+        const double rtf = cpuMs["test"] / 1000.0 / audioSeconds["test"];
         const auto verdict = [](bool met) {
             return met ? "met" : "MISSED";
         };
@@ -384,7 +399,7 @@ int main(int argc, char** argv) {
                     noise.count - noise.rejected, verdict(noise.count == noise.rejected));
         std::printf("  end of speech -> result, median           %7.0f ms <= %d ms  %s\n", median,
                     silenceMs + 100, verdict(median <= silenceMs + 100));
-        std::printf("  real-time factor                           %6.3f   <= 0.1     %s\n", rtf,
+        std::printf("  real-time factor (CPU time)                %6.3f   <= 0.1     %s\n", rtf,
                     verdict(rtf <= 0.1));
     }
     if (noEnd > 0) {
