@@ -4,6 +4,7 @@
 #include "QuillonError.h"
 #include "SharedConstants.h"
 
+#include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
 #include <mutex>
@@ -36,9 +37,58 @@ std::string modulePath() {
     return std::filesystem::read_symlink("/proc/self/exe", ec).string();
 }
 
-std::string moduleNameForIni() {
-    const std::string folder = overrideFolder();
-    return folder.empty() ? modulePath() : folder + extractFileName(modulePath());
+// The marker that makes a tree portable; the build puts it beside the programs, packages leave it out.
+constexpr const char* kPortableMarker = "quillon.portable";
+
+// Guards the copying of the speech server's factory files into the user's working folder.
+std::mutex speechFolderMutex;
+
+std::string ensureFolder(const std::string& path, const char* operation) {
+    if (!directoryExists(path) && !forceDirectories(path)) {
+        throw EFileError("(" + std::string(operation) + ") Unable to create directory: " + path + ".");
+    }
+    return path;
+}
+
+// $NAME, or $HOME + fallback when it is unset or not absolute, with "/quillon/".
+std::string xdgFolder(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    std::string base;
+    if (value != nullptr && value[0] == '/') {
+        base = value;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] != '/') {
+            throw EFileError(std::string("(userDataDirectory) Neither $") + name +
+                             " nor $HOME names a folder.");
+        }
+        base = std::string(home) + fallback;
+    }
+    return includeTrailingPathDelimiter(base) + "quillon/";
+}
+
+bool newerThan(const std::filesystem::path& source, const std::filesystem::path& copy) {
+    std::error_code ec;
+    const auto copied = std::filesystem::last_write_time(copy, ec);
+    return ec || std::filesystem::last_write_time(source, ec) > copied;
+}
+
+// Brings the factory configurations and phonetic definitions into the working folder: new or updated
+// ones, but never over the configuration the user chose (config-sphinx.txt) once it exists.
+void refreshSpeechFolder(const std::string& factory, const std::string& working) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(factory, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name.rfind("lib", 0) == 0) {
+            continue;
+        }
+        const std::filesystem::path copy = working + name;
+        const bool chosen = name == "config-sphinx.txt";
+        if (!std::filesystem::exists(copy) || (!chosen && newerThan(entry.path(), copy))) {
+            std::filesystem::copy_file(entry.path(), copy, std::filesystem::copy_options::overwrite_existing,
+                                       ec);
+        }
+    }
 }
 
 } // namespace
@@ -53,11 +103,34 @@ std::string GetAppDirectory() {
 }
 
 std::string GetAppTempFolder() {
-    const std::string path = GetAppDirectory() + TEMP_FOLDER;
-    if (!directoryExists(path) && !forceDirectories(path)) {
-        throw EFileError("(GetAppTempFolder) Unable to create directory: " + path + ".");
+    return ensureFolder(userDataDirectory() + TEMP_FOLDER, "GetAppTempFolder");
+}
+
+bool portableTree() {
+    if (!overrideFolder().empty()) {
+        return true;
     }
-    return path;
+    const std::string folder = GetExePath();
+    return fileExists(folder + kPortableMarker) && ::access(folder.c_str(), W_OK) == 0;
+}
+
+std::string userDataDirectory() {
+    if (portableTree()) {
+        return GetExePath();
+    }
+    return ensureFolder(xdgFolder("XDG_DATA_HOME", "/.local/share"), "userDataDirectory");
+}
+
+std::string userConfigDirectory() {
+    if (portableTree()) {
+        return GetExePath();
+    }
+    return ensureFolder(xdgFolder("XDG_CONFIG_HOME", "/.config"), "userConfigDirectory");
+}
+
+std::string recordingsFolder() {
+    return portableTree() ? audioFolder()
+                          : ensureFolder(userDataDirectory() + AUDIO_FOLDER, "recordingsFolder");
 }
 
 std::string helpFolder() {
@@ -68,8 +141,18 @@ std::string audioFolder() {
     return GetExePath() + AUDIO_FOLDER;
 }
 
-std::string speechFolder() {
+std::string factorySpeechFolder() {
     return GetExePath() + SPHINX_FOLDER;
+}
+
+std::string speechFolder() {
+    if (portableTree()) {
+        return factorySpeechFolder();
+    }
+    const std::string working = ensureFolder(userDataDirectory() + SPHINX_FOLDER, "speechFolder");
+    const std::lock_guard lock(speechFolderMutex);
+    refreshSpeechFolder(factorySpeechFolder(), working);
+    return working;
 }
 
 std::string robotCodesPath() {
@@ -97,10 +180,8 @@ std::string quillonExeName() {
 }
 
 std::string IniFileName(const std::string& name) {
-    if (name.empty()) {
-        return changeFileExt(moduleNameForIni(), ".ini");
-    }
-    return changeFileExt(GetExePath() + name, ".ini");
+    return changeFileExt(userConfigDirectory() + (name.empty() ? extractFileName(modulePath()) : name),
+                         ".ini");
 }
 
 void setExePathOverrideForTests(const std::string& folder) {

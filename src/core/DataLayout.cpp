@@ -19,7 +19,7 @@ std::string TDataLayout::checkedName(const std::string& robot, const char* opera
 }
 
 std::string TDataLayout::robotDataPath(const std::string& robot) const {
-    return GetExePath() + DATA_FOLDER + checkedName(robot, "robotDataPath") + "/";
+    return userDataDirectory() + DATA_FOLDER + checkedName(robot, "robotDataPath") + "/";
 }
 
 std::string TDataLayout::robotScriptsPath(const std::string& robot) const {

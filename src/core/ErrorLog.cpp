@@ -33,7 +33,7 @@ std::string shortDate() {
 
 void writeErrorLog(const std::string& message) {
     const std::lock_guard lock(logMutex);
-    const std::string fileName = GetAppDirectory() + ERROR_LOG_FILENAME;
+    const std::string fileName = userDataDirectory() + ERROR_LOG_FILENAME;
     const std::string entry =
         "-------------------------------------\r\n" + shortDate() + "\r\n>>>> " + message + "\r\n\r\n";
     // Appended, never rewritten: a failed or interrupted write cannot cost the earlier entries, and the

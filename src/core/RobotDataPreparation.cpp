@@ -43,7 +43,7 @@ void createFolder(const std::string& path, const std::string& message) {
 } // namespace
 
 TRobotWorkingFiles prepareRobotData(const TDataLayout& layout, const std::string& robot) {
-    createFolder(GetExePath() + DATA_FOLDER,
+    createFolder(userDataDirectory() + DATA_FOLDER,
                  std::string(kDataContext) + "Unable to create the data directory: ");
 
     const std::string dataFolder = layout.robotDataPath(robot);

@@ -169,10 +169,23 @@ std::string prepareVideoHostPage(const std::string& location, bool autoplay) {
             "template video host page: " +
             std::string(kPlaceHolder));
     }
-    const std::string readyPage = folder + VIDEO_HELP_READY_PAGE;
-    StringToFile(
-        ReplaceString(page, kPlaceHolder, escapeHtml(autoplay ? location + "&autoplay=1" : location)),
-        readyPage);
+    // An installed tree is read-only: the page is written among the user's files, and a location relative
+    // to the program folder becomes an absolute path, as the page would otherwise look beside itself.
+    std::string target = location;
+    std::string readyFolder = folder;
+    if (!portableTree()) {
+        readyFolder = userDataDirectory() + VIDEO_FOLDER;
+        if (!directoryExists(readyFolder) && !forceDirectories(readyFolder)) {
+            throw EFileError("(VIDEOHELPMANAGER::loadVideoFile) Unable to create directory: " + readyFolder +
+                             ".");
+        }
+        if (scheme.empty() && !target.empty() && target.front() != '/') {
+            target = GetExePath() + target;
+        }
+    }
+    const std::string readyPage = readyFolder + VIDEO_HELP_READY_PAGE;
+    StringToFile(ReplaceString(page, kPlaceHolder, escapeHtml(autoplay ? target + "&autoplay=1" : target)),
+                 readyPage);
     return readyPage;
 }
 

@@ -144,7 +144,7 @@ void TfrmSelectRobot::startUp() {
     const std::string codesName = layout.robotNameToCodesFilename(current);
     const std::string working = layout.robotDataPath(current) + codesName;
     const bool useWorking =
-        directoryExists(GetExePath() + DATA_FOLDER) && directoryExists(layout.robotDataPath(current));
+        directoryExists(userDataDirectory() + DATA_FOLDER) && directoryExists(layout.robotDataPath(current));
     commands_ =
         std::make_unique<TRobosapienCommands>(current, useWorking ? working : robotCodesPath() + codesName);
     helpBox_->setCommandDatabase(commands_.get());

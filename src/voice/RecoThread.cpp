@@ -22,7 +22,8 @@ std::string timedOut(const std::string& name) {
 } // namespace
 
 TRecoThread::TRecoThread(bool createSuspended, std::string speechFolder)
-    : speechFolder_(speechFolder.empty() ? GetExePath() + "sphinx/" : std::move(speechFolder)) {
+    : libraryFolder_(speechFolder.empty() ? factorySpeechFolder() : speechFolder),
+      speechFolder_(speechFolder.empty() ? quillon::speechFolder() : std::move(speechFolder)) {
     if (!createSuspended) {
         start();
     }
@@ -205,7 +206,7 @@ void TRecoThread::Execute() {
     debugMessage("Starting speech engine.");
     std::unique_ptr<TSphinxLink> link;
     try {
-        link = std::make_unique<TSphinxLink>(speechFolder_, speechFolder_, "config-sphinx.txt");
+        link = std::make_unique<TSphinxLink>(libraryFolder_, speechFolder_, "config-sphinx.txt");
     } catch (const std::exception& error) {
         // Without an engine no request can be served: the thread ends, and later requests are refused.
         {

@@ -34,7 +34,8 @@ public:
     static constexpr int kSampleRate = 8000;
     static constexpr std::chrono::milliseconds kIdleWait{25};
 
-    // speechFolder holds the server library and its files: the program folder + "sphinx/" unless given.
+    // speechFolder holds the server library and its files; unless given, the library comes from the
+    // factory folder and the server works in the user's speech folder (AppPaths).
     explicit TRecoThread(bool createSuspended = true, std::string speechFolder = {});
     ~TRecoThread();
     TRecoThread(const TRecoThread&) = delete;
@@ -103,6 +104,7 @@ private:
                                 const std::chrono::steady_clock::time_point& started);
     std::string endedError(const std::string& name) const;
 
+    const std::string libraryFolder_;
     const std::string speechFolder_;
     std::thread thread_;
 

@@ -66,7 +66,8 @@ TEST(StringFileTest, FailedWriteKeepsThePreviousContent) {
     std::signal(SIGXFSZ, savedHandler);
 
     EXPECT_EQ(loadStringFromFile(tree.path("keep.txt")), previous);
-    EXPECT_EQ(FileListAsStrings(tree.path("*")), TDynamicStringArray{"keep.txt"});
+    EXPECT_EQ(FileListAsStrings(tree.path("keep*")), TDynamicStringArray{"keep.txt"})
+        << "no temporary file left";
 }
 
 TEST(FileListTest, WildcardsIgnoreCaseAndSkipDotEntries) {

@@ -18,6 +18,8 @@ TempTree::TempTree() {
         throw std::runtime_error("cannot create a temporary folder");
     }
     root_ = pattern + "/";
+    // A portable tree: programs copied into it keep their files in it, as in the build folder.
+    write("quillon.portable", "");
     setExePathOverrideForTests(root_);
 }
 

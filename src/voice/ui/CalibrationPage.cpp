@@ -182,11 +182,10 @@ void TCalibrationPage::testRobot() {
 }
 
 void TCalibrationPage::testSpeakers() {
-    playAndAsk(kSpeakerTestFile);
+    playAndAsk(audioFolder() + kSpeakerTestFile);
 }
 
-void TCalibrationPage::playAndAsk(const char* soundFile) {
-    const std::string path = audioFolder() + soundFile;
+void TCalibrationPage::playAndAsk(const std::string& path) {
     if (!fileExists(path)) {
         throw EQuillonError("(TfrmVoiceControl.playTheSound) Missing sound file: " + std::string(CRLF) +
                             "  " + path + ".");
@@ -212,14 +211,14 @@ void TCalibrationPage::recordMyVoice() {
 
 void TCalibrationPage::keepRecording(const TDynamicSmallIntArray& samples, const char* waveFile,
                                      const char* rawFile) {
-    session_.recoThread().getCreateWaveFile_SyncCall().doCreateWaveFile_ext(audioFolder() + waveFile,
+    session_.recoThread().getCreateWaveFile_SyncCall().doCreateWaveFile_ext(recordingsFolder() + waveFile,
                                                                             samples);
     const TDynamicCharArray bytes = samplesToBytes(samples);
-    StringToFile(std::string(bytes.begin(), bytes.end()), audioFolder() + rawFile);
+    StringToFile(std::string(bytes.begin(), bytes.end()), recordingsFolder() + rawFile);
 }
 
 void TCalibrationPage::playMyVoice() {
-    playAndAsk(kVoiceRecordingFile);
+    playAndAsk(recordingsFolder() + kVoiceRecordingFile);
 }
 
 void TCalibrationPage::recordRobot() {

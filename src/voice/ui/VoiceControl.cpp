@@ -325,8 +325,10 @@ void TfrmVoiceControl::buildDebugTests(QLayout* layout) {
         return button;
     };
     const auto analyseTestFiles = [this] {
-        const TDynamicSmallIntArray voice = loadRawAudioFile(audioFolder() + TCalibrationPage::kVoiceRawFile);
-        const TDynamicSmallIntArray noise = loadRawAudioFile(audioFolder() + TCalibrationPage::kRobotRawFile);
+        const TDynamicSmallIntArray voice =
+            loadRawAudioFile(recordingsFolder() + TCalibrationPage::kVoiceRawFile);
+        const TDynamicSmallIntArray noise =
+            loadRawAudioFile(recordingsFolder() + TCalibrationPage::kRobotRawFile);
         int userVoice = -1;
         int backgroundNoise = -1;
         int silence = -1;
@@ -342,14 +344,14 @@ void TfrmVoiceControl::buildDebugTests(QLayout* layout) {
                 analyseTestFiles();
                 std::string text;
                 session_.recoThread().getRecoFromFile_SyncCall().doRecoFromFile_ext(
-                    audioFolder() + TCalibrationPage::kVoiceRawFile, 300, 1000, text);
+                    recordingsFolder() + TCalibrationPage::kVoiceRawFile, 300, 1000, text);
                 txtRecognizedText_->setText(fromStd("RecoText: " + text));
             });
     connect(test("cmdListen", "Listen"), &QPushButton::clicked, this,
             [this] { listener_->startTimedRecording(kDebugRecordingMs, {}); });
     connect(test("cmdStopListen", "Stop Listen"), &QPushButton::clicked, this, [this] {
         listener_->stopListening();
-        listener_->queue().SaveToFile(GetExePath() + "record.raw");
+        listener_->queue().SaveToFile(userDataDirectory() + "record.raw");
     });
     connect(test("cmdTestPlay", "Test Play"), &QPushButton::clicked, this,
             [this] { host_.playWaveFile(audioFolder() + "remote-viewing-welcome.wav"); });
