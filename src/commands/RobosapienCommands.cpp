@@ -207,10 +207,10 @@ void TRobosapienCommands::saveToDisk() const {
 }
 
 void TRobosapienCommands::saveCommandEdits(const std::vector<TCommandEdit>& edits) {
-    std::vector<std::string> before;
+    std::vector<TCommandDetails> before;
     before.reserve(edits.size());
     for (const TCommandEdit& edit : edits) {
-        before.push_back(edit.record->toString());
+        before.push_back(*edit.record);
     }
     try {
         for (const TCommandEdit& edit : edits) {
@@ -219,7 +219,7 @@ void TRobosapienCommands::saveCommandEdits(const std::vector<TCommandEdit>& edit
         saveToDisk();
     } catch (...) {
         for (size_t i = 0; i < edits.size(); ++i) {
-            edits[i].record->loadFromString(before[i]);
+            *edits[i].record = before[i];
         }
         throw;
     }

@@ -191,6 +191,11 @@ void TfrmEditCommandDetails::showEvent(QShowEvent* event) {
     lastButton_ = TLastButton::cancel;
     lblDefaultWaitTime_->setText("0");
     txtNewDefaultWaitTime_->setText("0");
+    const QSignalBlocker quiet(chkEssentialCommand_);
+    chkEssentialCommand_->setChecked(false);
+    // A list that takes the focus with no current item makes its first item current, which would
+    // select a command the user never chose.
+    cmdStartStopTiming_->setFocus(Qt::OtherFocusReason);
 }
 
 bool TfrmEditCommandDetails::event(QEvent* event) {
@@ -262,10 +267,11 @@ bool TfrmEditCommandDetails::closeQuery() {
     try {
         saveCommandEdits();
     } catch (const std::exception& error) {
-        QMessageBox::critical(this, windowTitle(),
-                              QString("The command details were not saved; the robot's commands and their file "
-                                      "are as they were.\r\n\r\n") +
-                                  QString::fromStdString(error.what()));
+        QMessageBox::critical(
+            this, windowTitle(),
+            QString("The command details were not saved; the robot's commands and their file "
+                    "are as they were.\r\n\r\n") +
+                QString::fromStdString(error.what()));
         return false;
     }
     return true;
@@ -334,9 +340,10 @@ bool TfrmEditCommandDetails::storeEditsForIndex(int index) {
     }
     const std::string text = trim(txtNewDefaultWaitTime_->text().toStdString());
     if (text.empty()) {
-        QMessageBox::information(this, windowTitle(),
-                                 "Command \"wait time\" is invalid.  Please time the desired command or enter "
-                                 "a new timing by hand.");
+        QMessageBox::information(
+            this, windowTitle(),
+            "Command \"wait time\" is invalid.  Please time the desired command or enter "
+            "a new timing by hand.");
         return false;
     }
     TCommandDetails& copy = *copies_.at(static_cast<size_t>(index));
@@ -411,16 +418,16 @@ void TfrmEditCommandDetails::playTheCurrentCommand() {
 }
 
 void TfrmEditCommandDetails::setEditingEnabled(bool enabled) {
-    for (QWidget* control : std::initializer_list<QWidget*>{cmdTest_, lstCommands_, chkEssentialCommand_,
-                                                             txtNewDefaultWaitTime_, cmdCancel_, cmdOk_,
-                                                             cmdReset_}) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{cmdTest_, lstCommands_, chkEssentialCommand_, txtNewDefaultWaitTime_,
+                                         cmdCancel_, cmdOk_, cmdReset_}) {
         control->setEnabled(enabled);
     }
 }
 
 int TfrmEditCommandDetails::measuredMs() const {
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - timingStarted_);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - timingStarted_);
     return static_cast<int>(elapsed.count() / 100 * 100);
 }
 

@@ -124,8 +124,8 @@ void TfrmISOBOTLab::buildWindow() {
 
     // An up-down control: two arrow buttons and a caption, with a Clear button beside it.
     auto* rotateRow = new QHBoxLayout();
-    const auto addUpDown = [&](const QString& name, const QString& caption, const std::function<void(int)>& rotate,
-                               const std::function<void()>& clear) {
+    const auto addUpDown = [&](const QString& name, const QString& caption,
+                               const std::function<void(int)>& rotate, const std::function<void()>& clear) {
         auto* down = new QToolButton(this);
         down->setObjectName(name + "Down");
         down->setArrowType(Qt::DownArrow);
@@ -143,10 +143,11 @@ void TfrmISOBOTLab::buildWindow() {
         rotateRow->addWidget(cmdClear);
         rotateRow->addSpacing(24);
     };
-    addUpDown("udRotateByte2", "Rotate Byte 2", [this](int step) { rotateByte2(step); },
-              [this] { clearByte2(); });
-    addUpDown("udRotateBitPackageB", "Rotate Bit Package B", [this](int step) { rotateBitPackageB(step); },
-              [this] { clearBitPackageB(); });
+    addUpDown(
+        "udRotateByte2", "Rotate Byte 2", [this](int step) { rotateByte2(step); }, [this] { clearByte2(); });
+    addUpDown(
+        "udRotateBitPackageB", "Rotate Bit Package B", [this](int step) { rotateBitPackageB(step); },
+        [this] { clearBitPackageB(); });
     rotateRow->addStretch(1);
     layout->addLayout(rotateRow);
 
@@ -176,7 +177,8 @@ void TfrmISOBOTLab::buildWindow() {
     auto [saved, savedColumn] = addList("Saved", "lstSaved");
     lstSaved_ = saved;
     auto* savedButtons = new QHBoxLayout();
-    auto* cmdSaveSelected = addButton(savedButtons, "Save Selected History Item", "cmdSaveSelectedHistoryItem");
+    auto* cmdSaveSelected =
+        addButton(savedButtons, "Save Selected History Item", "cmdSaveSelectedHistoryItem");
     auto* cmdClearSaved = addButton(savedButtons, "Clear", "cmdClearSaved");
     savedColumn->addLayout(savedButtons);
     layout->addLayout(lists, 1);
@@ -197,7 +199,8 @@ void TfrmISOBOTLab::buildWindow() {
             reported([this, &entry] { listEntryClicked(entry); });
         });
     }
-    connect(cmdLoadHistoryFile, &QPushButton::clicked, this, [this] { reported([this] { loadHistoryFile(); }); });
+    connect(cmdLoadHistoryFile, &QPushButton::clicked, this,
+            [this] { reported([this] { loadHistoryFile(); }); });
     connect(cmdToClipboard, &QPushButton::clicked, this, [this] {
         QStringList lines;
         for (int i = 0; i < lstHistory_->count(); ++i) {
@@ -238,7 +241,8 @@ void TfrmISOBOTLab::createBitBoxes() {
             box->setObjectName(QString("txtBit%1").arg(index));
             box->setAlignment(box0->alignment());
             box->setMaxLength(box0->maxLength());
-            box->setGeometry(box0->x() + index * (box0->width() + 2), box0->y(), box0->width(), box0->height());
+            box->setGeometry(box0->x() + index * (box0->width() + 2), box0->y(), box0->width(),
+                             box0->height());
             QWidget::setTabOrder(bits_.back(), box);
             box->show();
             bits_.push_back(box);
@@ -260,8 +264,9 @@ void TfrmISOBOTLab::showTransmitterNotice() {
         return;
     }
     const TInfraredDevice* device = transmit_.device();
-    const std::string who = device == nullptr ? std::string("No infrared transmitter was found")
-                                              : "The transmitter in use (" + device->deviceID() + ") cannot send them";
+    const std::string who = device == nullptr
+                                ? std::string("No infrared transmitter was found")
+                                : "The transmitter in use (" + device->deviceID() + ") cannot send them";
     lblNoTower_->setText(QString::fromStdString("Raw codes go out only through a LEGO serial tower. " + who +
                                                 ", so Transmit sends nothing."));
     lblNoTower_->show();
@@ -364,8 +369,8 @@ void TfrmISOBOTLab::listEntryClicked(const QString& entry) {
 }
 
 void TfrmISOBOTLab::loadHistoryFile() {
-    const QString fileName = QFileDialog::getOpenFileName(this, "Load History File", {},
-                                                          "Text files (*.txt);;All files (*)");
+    const QString fileName =
+        QFileDialog::getOpenFileName(this, "Load History File", {}, "Text files (*.txt);;All files (*)");
     if (fileName.isEmpty()) {
         return;
     }
