@@ -46,7 +46,8 @@ constexpr Phrase kPhrases[] = {
     {"right arm up", 129}, {"left arm up", 137},   {"burp", 194},       {"whistle", 202},
     {"roar", 206},         {"high five", 196},     {"bulldozer", 198},  {"stop", 142},
 };
-const char* const kVoices[] = {"en-us", "en-us+m3", "en-gb", "en-us+f3", "en-us+m4", "en-gb+f2"};
+const char* const kVoices[] = {"flite:kal16",          "flite:awb", "festival:kal_diphone",
+                               "festival:ked_diphone", "flite:slt", "en-us"};
 
 bool processUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto end = Clock::now() + timeout;

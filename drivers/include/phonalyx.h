@@ -63,13 +63,20 @@ PHONALYX_EXPORT int createWaveFile(const char* path, const int16_t* samples, int
 PHONALYX_EXPORT int setAudioLogging(int enabled);
 /* Numeric settings; number 1 is the speed boost (value 1.0 on, 0.0 off). */
 PHONALYX_EXPORT int set_N(int number, double value, char* buf, int bufSize);
-/* Text settings; number 1 is the folder of the audio log. */
+/* Text settings; number 1 is the folder of the audio log, number 2 a file that gets a line for each
+ * utterance: the decision and what it was judged on (for tuning; empty stops). */
 PHONALYX_EXPORT int set_S(int number, const char* text, char* buf, int bufSize);
+
+/* The pronunciations the server listens for: for each of the comma-separated phrases (written as for
+ * setContext) a line in buf with the phrase, a tab, and the first pronunciation of each of its words in the
+ * model's phones, " . " between words and "?" for a word it cannot pronounce. flags and result are unused
+ * (result may be NULL). */
+PHONALYX_EXPORT int findPhoneticDefinition(const char* commaSeparatedPhrases, int flags, char* result,
+                                           char* buf, int bufSize);
 
 /* Present for the binding; the program never calls them. They fail with a reason. */
 PHONALYX_EXPORT int lm3g2dmp(const char* source, const char* destination, char* buf, int bufSize);
 PHONALYX_EXPORT int tuneThresholds(const int16_t* samples, int count, int mode, char* buf, int bufSize);
-PHONALYX_EXPORT int findPhoneticDefinition(const char* word, int flags, char* result, char* buf, int bufSize);
 PHONALYX_EXPORT int phraseListToDictionaryFile(const char* phrases, const char* dictionaryPath, char* buf,
                                                int bufSize);
 

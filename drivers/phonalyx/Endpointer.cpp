@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quillon::phonalyx {
 
@@ -21,6 +22,47 @@ int framesOf(int ms, int fallbackMs) {
 }
 
 } // namespace
+
+bool TEndpointer::voiced(const int16_t* samples, int count) {
+    // Lags of 20 to 133 samples: 400 to 60 Hz at 8000 samples per second.
+    constexpr int kShortestLag = 20;
+    constexpr int kLongestLag = 133;
+    constexpr double kVoicedCorrelation = 0.6;
+    if (count <= kLongestLag + kShortestLag) {
+        return false;
+    }
+    // On the differences of neighbouring samples: rumbling noise, correlated over short lags, becomes
+    // rough while a voice stays periodic.
+    std::vector<double> rough(static_cast<size_t>(count - 1));
+    for (int i = 1; i < count; ++i) {
+        rough[static_cast<size_t>(i - 1)] = static_cast<double>(samples[i]) - samples[i - 1];
+    }
+    const int n = count - 1;
+    const auto correlation = [&](int lag) {
+        double cross = 0, first = 0, second = 0;
+        for (int i = 0; i + lag < n; ++i) {
+            const double a = rough[static_cast<size_t>(i)];
+            const double b = rough[static_cast<size_t>(i + lag)];
+            cross += a * b;
+            first += a * a;
+            second += b * b;
+        }
+        return first > 0 && second > 0 ? cross / std::sqrt(first * second) : 0.0;
+    };
+    // The highest peak: a correlation that only falls from the shortest lag on is no pitch.
+    double previous = correlation(kShortestLag - 1);
+    double current = correlation(kShortestLag);
+    double best = 0;
+    for (int lag = kShortestLag; lag < kLongestLag; ++lag) {
+        const double next = correlation(lag + 1);
+        if (current > previous && current >= next) {
+            best = std::max(best, current);
+        }
+        previous = current;
+        current = next;
+    }
+    return best >= kVoicedCorrelation;
+}
 
 double TEndpointer::frameLevel(const int16_t* samples, int count) {
     if (count <= 0) {
@@ -70,6 +112,7 @@ void TEndpointer::begin(int silenceMs, int failsafeMs, int maxSpeechMs, int minS
     onsetFrames_ = 0;
     utteranceFrames_ = 0;
     speechFrames_ = 0;
+    voicedFrames_ = 0;
     quietRun_ = 0;
     nonSpeechRun_ = 0;
 }
@@ -80,6 +123,8 @@ TEndpointer::TState TEndpointer::addFrame(const int16_t* frame) {
         return state_;
     }
     const double level = frameLevel(frame, kFrameSamples);
+    std::copy(recent_ + kFrameSamples, recent_ + kPitchWindow, recent_);
+    std::copy(frame, frame + kFrameSamples, recent_ + kPitchWindow - kFrameSamples);
     if (floor_ < 0) {
         floor_ = level;
     }
@@ -97,6 +142,7 @@ TEndpointer::TState TEndpointer::addFrame(const int16_t* frame) {
             state_ = TState::InSpeech;
             utteranceFrames_ = onsetFrames_;
             speechFrames_ = onsetFrames_;
+            voicedFrames_ = 0;
             quietRun_ = 0;
             nonSpeechRun_ = 0;
         }
@@ -106,6 +152,7 @@ TEndpointer::TState TEndpointer::addFrame(const int16_t* frame) {
     ++utteranceFrames_;
     if (speech) {
         ++speechFrames_;
+        voicedFrames_ += voiced(recent_, kPitchWindow) ? 1 : 0;
         quietRun_ = 0;
         nonSpeechRun_ = 0;
     } else {

@@ -34,6 +34,13 @@ public:
     // Frames from the first speech frame up to now, and of those the speech frames.
     int utteranceFrames() const { return utteranceFrames_; }
     int speechMs() const { return speechFrames_ * kFrameMs; }
+    // Of the speech frames, the share that is voiced (periodic at a voice's pitch): spoken words have
+    // vowels, noise has none.
+    double voicedShare() const {
+        return speechFrames_ == 0 ? 0.0 : static_cast<double>(voicedFrames_) / speechFrames_;
+    }
+    // Whether the samples repeat at a voice's pitch (60 to 400 Hz): the normalised autocorrelation peak.
+    static bool voiced(const int16_t* samples, int count);
     double backgroundLevel() const { return floor_; }
     // A measured background level, from the microphone calibration.
     void setBackgroundLevel(double level) { floor_ = level; }
@@ -59,6 +66,10 @@ private:
     int onsetFrames_ = 0;
     int utteranceFrames_ = 0;
     int speechFrames_ = 0;
+    int voicedFrames_ = 0;
+    // The last frames heard, for the pitch of the newest: a voice's period is up to 17 ms.
+    static constexpr int kPitchWindow = 3 * kFrameSamples;
+    int16_t recent_[kPitchWindow] = {};
     int quietRun_ = 0;
     int nonSpeechRun_ = 0;
 };

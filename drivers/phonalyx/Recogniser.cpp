@@ -1,62 +1,24 @@
 #include "Recogniser.h"
 
-#include "CallGuard.h"
+#include "Decoder.h"
+#include "SecondOpinion.h"
 #include "ServerTrace.h"
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <fstream>
-#include <mutex>
 #include <pocketsphinx.h>
 #include <set>
-#include <sphinxbase/err.h>
 #include <sphinxbase/fsg_model.h>
 #include <stdexcept>
-#include <string_view>
 #include <unistd.h>
 
 namespace quillon::phonalyx {
 
 namespace {
-
-// The decoder's messages go to our trace; its last error is kept for the failure text.
-std::mutex logMutex;
-std::string lastDecoderError;
-
-// Called from the decoder's C code, which no exception may cross.
-void decoderLog(void*, err_lvl_t level, const char* format, ...) noexcept {
-    char text[1024];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    std::string_view line(text);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.remove_suffix(1);
-    }
-    drivers::guardedCall(
-        [&] {
-            if (level >= ERR_ERROR) {
-                const std::lock_guard lock(logMutex);
-                lastDecoderError = line;
-            }
-            if (level >= ERR_WARN || traceEnabled()) {
-                trace(line);
-            }
-        },
-        [](const drivers::TCallFailure&) noexcept {});
-}
-
-std::string takeDecoderError() {
-    const std::lock_guard lock(logMutex);
-    std::string error = lastDecoderError.empty() ? std::string("no reason given") : lastDecoderError;
-    lastDecoderError.clear();
-    return error;
-}
 
 // Words of the free phone loop, one per phone, named so that no English word can clash.
 std::string phoneWord(const std::string& phone) {
@@ -132,98 +94,8 @@ std::vector<TPhrase> parsePhraseList(const std::string& commaSeparated) {
     return phrases;
 }
 
-// One PocketSphinx decoder with its configuration.
-class TDecoder {
-public:
-    explicit TDecoder(const TDecoderArguments& arguments) {
-        std::vector<std::string> texts{"phonalyx"};
-        for (const auto& [name, value] : arguments) {
-            texts.push_back(name);
-            texts.push_back(value);
-        }
-        std::vector<char*> argv;
-        for (std::string& text : texts) {
-            argv.push_back(text.data());
-        }
-        config_ = cmd_ln_parse_r(nullptr, ps_args(), static_cast<int32>(argv.size()), argv.data(), TRUE);
-        if (config_ == nullptr) {
-            throw std::runtime_error("The recogniser's settings were refused: " + takeDecoderError());
-        }
-        decoder_ = ps_init(config_);
-        if (decoder_ == nullptr) {
-            cmd_ln_free_r(config_);
-            throw std::runtime_error("The recogniser could not start: " + takeDecoderError());
-        }
-    }
-    ~TDecoder() {
-        ps_free(decoder_);
-        cmd_ln_free_r(config_);
-    }
-    TDecoder(const TDecoder&) = delete;
-    TDecoder& operator=(const TDecoder&) = delete;
-
-    ps_decoder_t* get() const { return decoder_; }
-
-    void addWords(const std::map<std::string, TPronunciations>& pronunciations) {
-        for (const auto& [word, variants] : pronunciations) {
-            for (size_t i = 0; i < variants.size(); ++i) {
-                const std::string name = i == 0 ? word : word + "(" + std::to_string(i + 1) + ")";
-                char* known = ps_lookup_word(decoder_, name.c_str());
-                if (known != nullptr) {
-                    ckd_free(known);
-                    continue;
-                }
-                if (ps_add_word(decoder_, name.c_str(), variants[i].c_str(), FALSE) < 0) {
-                    throw std::runtime_error("The pronunciation of \"" + word + "\" (" + variants[i] +
-                                             ") was refused: " + takeDecoderError());
-                }
-            }
-        }
-    }
-
-    // Takes over the grammar and makes it the active search.
-    void useGrammar(fsg_model_t* grammar) {
-        const int added = ps_set_fsg(decoder_, "context", grammar);
-        fsg_model_free(grammar);
-        if (added < 0 || ps_set_search(decoder_, "context") < 0) {
-            throw std::runtime_error("The grammar was refused: " + takeDecoderError());
-        }
-    }
-
-    // The best path as "word[first-last frame]" items, for the trace.
-    std::string segments() const {
-        std::string text;
-        for (ps_seg_t* segment = ps_seg_iter(decoder_); segment != nullptr; segment = ps_seg_next(segment)) {
-            int first = 0, last = 0;
-            ps_seg_frames(segment, &first, &last);
-            int32 acoustic = 0, language = 0, backoff = 0;
-            ps_seg_prob(segment, &acoustic, &language, &backoff);
-            text += std::string(ps_seg_word(segment)) + "[" + std::to_string(first) + "-" +
-                    std::to_string(last) + " " + std::to_string(acoustic) + "] ";
-        }
-        return text;
-    }
-
-    // Sum of the acoustic scores of the best path and its frame count.
-    std::pair<double, int> acousticScore() const {
-        double sum = 0;
-        for (ps_seg_t* segment = ps_seg_iter(decoder_); segment != nullptr; segment = ps_seg_next(segment)) {
-            int32 acoustic = 0, language = 0, backoff = 0;
-            ps_seg_prob(segment, &acoustic, &language, &backoff);
-            sum += acoustic;
-        }
-        return {sum, ps_get_n_frames(decoder_)};
-    }
-
-private:
-    cmd_ln_t* config_ = nullptr;
-    ps_decoder_t* decoder_ = nullptr;
-};
-
 TRecogniser::TRecogniser(const TServerSettings& settings) : settings_(settings) {
-    // No log stream: the decoder would print its whole configuration there. Its messages come to us.
-    err_set_logfp(nullptr);
-    err_set_callback(decoderLog, nullptr);
+    routeDecoderMessages();
     endpointer_.setMargins(settings_.speechMarginDb, settings_.silenceMarginDb);
     buildDecoders();
 }
@@ -246,27 +118,37 @@ void TRecogniser::buildDecoders() {
         grammarArguments.insert(grammarArguments.end(), settings_.speedBoost.begin(),
                                 settings_.speedBoost.end());
     }
-    // Later arguments win: drop the earlier ones of the same name, the parser refuses duplicates.
-    const auto lastWins = [](const TDecoderArguments& list) {
-        TDecoderArguments result;
-        for (size_t i = 0; i < list.size(); ++i) {
-            bool later = false;
-            for (size_t j = i + 1; j < list.size(); ++j) {
-                later = later || list[j].first == list[i].first;
-            }
-            if (!later) {
-                result.push_back(list[i]);
-            }
-        }
-        return result;
-    };
+    // The cepstral mean learnt so far outlives the decoders: rebuilt ones go on from where it was.
+    const std::vector<float> mean = grammar_ ? grammar_->cepstralMean() : settings_.initialCepstralMean;
     grammar_ = std::make_unique<TDecoder>(lastWins(grammarArguments));
     loop_.reset();
+    second_.reset();
     if (settings_.rejectionThreshold != 0) {
         TDecoderArguments loopArguments = arguments;
         loopArguments.insert(loopArguments.end(), settings_.phoneLoop.begin(), settings_.phoneLoop.end());
         loop_ = std::make_unique<TDecoder>(lastWins(loopArguments));
     }
+    if (!settings_.languageModel.empty()) {
+        TDecoderArguments languageArguments = arguments;
+        languageArguments.insert(languageArguments.end(), settings_.languageDecoder.begin(),
+                                 settings_.languageDecoder.end());
+        second_ = std::make_unique<TSecondOpinion>(lastWins(languageArguments), settings_.languageModel,
+                                                   settings_.languageWords, settings_.lexicon);
+    }
+    if (!mean.empty()) {
+        setCepstralMean(mean);
+    }
+}
+
+std::vector<TDecoder*> TRecogniser::decoders() const {
+    std::vector<TDecoder*> all = {grammar_.get()};
+    if (loop_) {
+        all.push_back(loop_.get());
+    }
+    if (second_) {
+        all.push_back(&second_->decoder());
+    }
+    return all;
 }
 
 void TRecogniser::setSpeedBoost(bool on) {
@@ -448,6 +330,15 @@ void TRecogniser::applyContext() {
         fsg_model_add_silence(phoneLoop, "<sil>", -1, static_cast<float32>(settings_.silenceProbability));
         loop_->useGrammar(phoneLoop);
     }
+    if (second_) {
+        std::map<std::string, TPronunciations> words;
+        for (const auto& [word, variants] : pronunciations_) {
+            if (!isPhoneWord(word)) {
+                words.emplace(word, variants);
+            }
+        }
+        second_->setContext(words);
+    }
 }
 
 void TRecogniser::beginUtterance(int silenceMs, int failsafeMs) {
@@ -464,9 +355,8 @@ void TRecogniser::beginUtterance(int silenceMs, int failsafeMs) {
 
 void TRecogniser::endDecoding() {
     if (decoding_) {
-        ps_end_utt(grammar_->get());
-        if (loop_) {
-            ps_end_utt(loop_->get());
+        for (TDecoder* decoder : decoders()) {
+            ps_end_utt(decoder->get());
         }
         decoding_ = false;
     }
@@ -474,8 +364,10 @@ void TRecogniser::endDecoding() {
 
 void TRecogniser::startDecoding() {
     endDecoding();
-    if (ps_start_utt(grammar_->get()) < 0 || (loop_ && ps_start_utt(loop_->get()) < 0)) {
-        throw std::runtime_error("The recogniser could not start an utterance: " + takeDecoderError());
+    for (TDecoder* decoder : decoders()) {
+        if (ps_start_utt(decoder->get()) < 0) {
+            throw std::runtime_error("The recogniser could not start an utterance: " + takeDecoderError());
+        }
     }
     decoding_ = true;
 }
@@ -496,9 +388,10 @@ void TRecogniser::feed(const int16_t* samples, size_t count) {
         }
         previousSample_ = current;
     }
-    if (ps_process_raw(grammar_->get(), upsampled_.data(), upsampled_.size(), FALSE, FALSE) < 0 ||
-        (loop_ && ps_process_raw(loop_->get(), upsampled_.data(), upsampled_.size(), FALSE, FALSE) < 0)) {
-        throw std::runtime_error("The recogniser refused the audio: " + takeDecoderError());
+    for (TDecoder* decoder : decoders()) {
+        if (ps_process_raw(decoder->get(), upsampled_.data(), upsampled_.size(), FALSE, FALSE) < 0) {
+            throw std::runtime_error("The recogniser refused the audio: " + takeDecoderError());
+        }
     }
 }
 
@@ -569,6 +462,7 @@ std::string TRecogniser::endUtterance() {
     std::string text;
     if (decoding_) {
         endDecoding();
+        heardSpeech_ = true;
         if (status_ != -1) {
             text = decide();
         }
@@ -578,7 +472,17 @@ std::string TRecogniser::endUtterance() {
     return text;
 }
 
-double TRecogniser::speechFramesPerPhone() const {
+std::vector<float> TRecogniser::cepstralMean() const {
+    return grammar_->cepstralMean();
+}
+
+void TRecogniser::setCepstralMean(const std::vector<float>& mean) {
+    for (TDecoder* decoder : decoders()) {
+        decoder->setCepstralMean(mean);
+    }
+}
+
+int TRecogniser::pathPhones() const {
     int phones = 0;
     for (ps_seg_t* segment = ps_seg_iter(grammar_->get()); segment != nullptr;
          segment = ps_seg_next(segment)) {
@@ -593,75 +497,201 @@ double TRecogniser::speechFramesPerPhone() const {
         const std::string& pronunciation = found->second[static_cast<size_t>(variant)];
         phones += 1 + static_cast<int>(std::count(pronunciation.begin(), pronunciation.end(), ' '));
     }
-    return phones == 0 ? 0.0 : endpointer_.speechMs() / static_cast<double>(TEndpointer::kFrameMs) / phones;
+    return phones;
 }
 
-std::string TRecogniser::decide() {
-    int32 score = 0;
-    const char* hypothesis = ps_get_hyp(grammar_->get(), &score);
-    report_.hypothesis = hypothesis != nullptr ? hypothesis : "";
-    if (traceEnabled()) {
-        trace("best path: " + grammar_->segments());
-        if (loop_) {
-            trace("phone loop: " + loop_->segments());
-        }
-    }
-    const auto [phraseScore, frames] = grammar_->acousticScore();
-    report_.frames = frames;
-    const auto reject = [&](const std::string& reason) {
-        report_.rejected = true;
-        report_.reason = reason;
-        trace("rejected \"" + report_.hypothesis + "\": " + reason);
-        return std::string();
-    };
-    if (endpointer_.speechMs() < settings_.minSpeechMs) {
-        return reject("too little speech");
-    }
-    // Fillers and the garbage loop leave their own words in the hypothesis.
-    std::string key;
-    bool garbage = false;
+namespace {
+
+// The words of a hypothesis without fillers and silences, variants as their word; garbage is set
+// when the garbage loop took part.
+std::vector<std::string> hypothesisWords(const std::string& hypothesis, bool& garbage) {
+    std::vector<std::string> words;
     size_t start = 0;
-    while (start < report_.hypothesis.size()) {
-        size_t end = report_.hypothesis.find(' ', start);
+    while (start < hypothesis.size()) {
+        size_t end = hypothesis.find(' ', start);
         if (end == std::string::npos) {
-            end = report_.hypothesis.size();
+            end = hypothesis.size();
         }
-        const std::string word = report_.hypothesis.substr(start, end - start);
+        const std::string word = hypothesis.substr(start, end - start);
         start = end + 1;
-        if (word.empty() || word.front() == '[' || word.front() == '<') {
+        if (word.empty() || word.front() == '[' || word.front() == '<' || word.front() == '+') {
             continue;
         }
         if (isPhoneWord(word)) {
             garbage = true;
             continue;
         }
-        key += (key.empty() ? "" : " ") + word.substr(0, word.find('('));
+        words.push_back(word.substr(0, word.find('(')));
     }
-    if (garbage) {
-        return reject("garbage branch");
+    return words;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) {
+        text += (text.empty() ? "" : " ") + word;
     }
-    const auto phrase = phraseByWords_.find(key);
-    if (phrase == phraseByWords_.end()) {
-        return reject("no phrase");
-    }
-    if (loop_ && frames > 0) {
-        const auto [loopScore, loopFrames] = loop_->acousticScore();
-        report_.confidence = (phraseScore - loopScore) / frames;
-        if (report_.confidence < -settings_.rejectionThreshold) {
-            return reject("confidence " + std::to_string(report_.confidence));
+    return text;
+}
+
+// Length of the longest common subsequence: the phrase's words heard in their order.
+int wordsInOrder(const std::vector<std::string>& phrase, const std::vector<std::string>& heard) {
+    std::vector<std::vector<int>> table(phrase.size() + 1, std::vector<int>(heard.size() + 1, 0));
+    for (size_t i = 1; i <= phrase.size(); ++i) {
+        for (size_t j = 1; j <= heard.size(); ++j) {
+            table[i][j] = phrase[i - 1] == heard[j - 1] ? table[i - 1][j - 1] + 1
+                                                        : std::max(table[i - 1][j], table[i][j - 1]);
         }
-        (void)loopFrames;
+    }
+    return table[phrase.size()][heard.size()];
+}
+
+// Score of the best hypothesis minus that of the best one with other words, from the decoder's
+// lattice; a large value when nothing else came close enough to be in it.
+double secondBestGap(ps_decoder_t* ps, const std::vector<std::string>& best) {
+    constexpr int kMostHypotheses = 30;
+    constexpr double kNothingElse = 1e6;
+    ps_nbest_t* nbest = ps_nbest(ps);
+    double first = 0;
+    bool haveFirst = false;
+    double gap = kNothingElse;
+    for (int n = 0; nbest != nullptr && n < kMostHypotheses; ++n) {
+        int32 score = 0;
+        const char* text = ps_nbest_hyp(nbest, &score);
+        if (text != nullptr) {
+            if (!haveFirst) {
+                first = score;
+                haveFirst = true;
+            }
+            bool garbage = false;
+            if (hypothesisWords(text, garbage) != best || garbage) {
+                gap = first - score;
+                break;
+            }
+        }
+        nbest = ps_nbest_next(nbest);
+    }
+    if (nbest != nullptr) {
+        ps_nbest_free(nbest);
+    }
+    return gap;
+}
+
+} // namespace
+
+void TRecogniser::setDecisionLog(const std::string& fileName) {
+    decisionLog_ = fileName;
+}
+
+void TRecogniser::logDecision() const {
+    if (decisionLog_.empty()) {
+        return;
+    }
+    std::ofstream log(decisionLog_, std::ios::app);
+    const TUtteranceReport& r = report_;
+    log << r.phrase << '\t' << r.text << '\t' << r.speechMs << '\t' << r.frames << '\t' << r.phones << '\t'
+        << r.confidence << '\t' << r.languageConfidence << '\t' << r.wordsMatched << '\t' << r.wordsExtra
+        << '\t' << r.margin << '\t' << r.framesPerPhone << '\t' << r.languageWords << '\t' << r.hypothesis
+        << '\t' << r.reason << '\t' << r.voiced << '\n';
+}
+
+std::string TRecogniser::rejection(size_t phraseWords) const {
+    const TUtteranceReport& r = report_;
+    if (r.speechMs < settings_.minSpeechMs) {
+        return "too little speech";
+    }
+    if (r.phrase.empty()) {
+        return "no phrase";
+    }
+    if (r.voiced < settings_.minVoicedShare) {
+        return "hardly voiced, " + std::to_string(r.voiced);
+    }
+    // Single words are what chatter is most easily taken for: they may have limits of their own.
+    const bool single = phraseWords == 1;
+    const auto limit = [&](const std::optional<double>& singleWord, const std::optional<double>& general) {
+        return single && singleWord ? singleWord : general;
+    };
+    const std::optional<double> loopLimit =
+        limit(settings_.singleWordRejectionThreshold,
+              settings_.rejectionThreshold != 0 ? std::optional<double>(settings_.rejectionThreshold)
+                                                : std::nullopt);
+    if (loop_ && loopLimit && r.confidence < -*loopLimit) {
+        return "below the phone loop, " + std::to_string(r.confidence);
+    }
+    const std::optional<double> languageLimit =
+        limit(settings_.singleWordLanguageThreshold, settings_.languageThreshold);
+    if (second_ && languageLimit && r.languageConfidence < -*languageLimit) {
+        return "below the second opinion (" + r.languageWords + "), " + std::to_string(r.languageConfidence);
+    }
+    const std::optional<double> marginLimit = limit(settings_.singleWordMinMargin, settings_.minMargin);
+    if (marginLimit && r.margin < *marginLimit) {
+        return "another phrase as likely, margin " + std::to_string(r.margin);
     }
     // A phrase stretched over far more speech than its phones take is a longer sentence squeezed into it.
-    report_.framesPerPhone = speechFramesPerPhone();
-    if (settings_.maxFramesPerPhone > 0 && report_.framesPerPhone > settings_.maxFramesPerPhone) {
-        return reject("speech too long for the phrase, " + std::to_string(report_.framesPerPhone) +
-                      " frames a phone");
+    const std::optional<double> framesLimit = limit(
+        settings_.singleWordMaxFramesPerPhone,
+        settings_.maxFramesPerPhone > 0 ? std::optional<double>(settings_.maxFramesPerPhone) : std::nullopt);
+    if (framesLimit && r.framesPerPhone > *framesLimit) {
+        return "speech too long for the phrase, " + std::to_string(r.framesPerPhone) + " frames a phone";
     }
-    report_.text = phrase->second;
-    trace("recognised \"" + report_.text + "\", confidence " + std::to_string(report_.confidence) + ", " +
-          std::to_string(report_.framesPerPhone) + " frames a phone");
-    return report_.text;
+    return {};
+}
+
+std::string TRecogniser::decide() {
+    int32 score = 0;
+    const char* hypothesis = ps_get_hyp(grammar_->get(), &score);
+    TUtteranceReport& r = report_;
+    r.hypothesis = hypothesis != nullptr ? hypothesis : "";
+    if (traceEnabled()) {
+        trace("best path: " + grammar_->segments());
+        if (loop_) {
+            trace("phone loop: " + loop_->segments());
+        }
+        if (second_) {
+            trace("second opinion: " + second_->decoder().segments());
+        }
+    }
+    const auto [phraseScore, frames] = grammar_->acousticScore();
+    r.frames = frames;
+    r.speechMs = endpointer_.speechMs();
+    r.voiced = endpointer_.voicedShare();
+    // Fillers and the garbage loop leave their own words in the hypothesis.
+    bool garbage = false;
+    const std::vector<std::string> words = hypothesisWords(r.hypothesis, garbage);
+    const auto phrase = garbage ? phraseByWords_.end() : phraseByWords_.find(joined(words));
+    if (phrase != phraseByWords_.end()) {
+        r.phrase = phrase->second;
+        r.phones = pathPhones();
+        r.framesPerPhone =
+            r.phones == 0 ? 0.0 : r.speechMs / static_cast<double>(TEndpointer::kFrameMs) / r.phones;
+        if (frames > 0 && loop_) {
+            r.confidence = (phraseScore - loop_->acousticScore().first) / frames;
+        }
+        if (frames > 0 && second_) {
+            r.languageConfidence = (phraseScore - second_->decoder().acousticScore().first) / frames;
+            const std::vector<std::string> heard = second_->decoder().words();
+            r.languageWords = joined(heard);
+            r.wordsMatched = wordsInOrder(words, heard);
+            r.wordsExtra = static_cast<int>(heard.size()) - r.wordsMatched;
+        }
+        // The lattice search costs time at the end of the utterance: only when something reads it.
+        const bool marginWanted =
+            settings_.minMargin || settings_.singleWordMinMargin || !decisionLog_.empty();
+        if (frames > 0 && marginWanted) {
+            r.margin = secondBestGap(grammar_->get(), words) / frames;
+        }
+    }
+    r.reason = rejection(words.size());
+    r.rejected = !r.reason.empty();
+    r.text = r.rejected ? std::string() : r.phrase;
+    logDecision();
+    if (r.rejected) {
+        trace("rejected \"" + r.hypothesis + "\": " + r.reason);
+        return {};
+    }
+    trace("recognised \"" + r.text + "\", confidence " + std::to_string(r.confidence) + ", " +
+          std::to_string(r.framesPerPhone) + " frames a phone");
+    return r.text;
 }
 
 } // namespace quillon::phonalyx

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,25 +25,44 @@ struct TPhrase {
 // letters, digits and apostrophes only. Throws std::runtime_error for a list without a phrase.
 std::vector<TPhrase> parsePhraseList(const std::string& commaSeparated);
 
-// What the last utterance came to, for the trace and the benchmark.
+// What the last utterance came to and what it was judged on, for the trace, the audio log and the
+// decision log that the settings are tuned from.
 struct TUtteranceReport {
     std::string hypothesis;
     std::string text;
-    double confidence = 0;
-    double framesPerPhone = 0;
+    // The phrase the grammar heard, whether or not it was accepted.
+    std::string phrase;
+    int speechMs = 0;
     int frames = 0;
+    int phones = 0;
+    // Acoustic score per frame of the phrase minus that of the free phone loop (log base 1.0001).
+    double confidence = 0;
+    // The same against the second opinion, and the second opinion's words.
+    double languageConfidence = 0;
+    std::string languageWords;
+    // Of the phrase's words, how many the second opinion heard in the same order; its other words.
+    int wordsMatched = 0;
+    int wordsExtra = 0;
+    // Score per frame of the best hypothesis over the best one naming another phrase (or nothing).
+    double margin = 0;
+    double framesPerPhone = 0;
+    // Share of the speech frames that were voiced.
+    double voiced = 0;
     bool rejected = false;
     std::string reason;
 };
 
 class TDecoder;
+class TSecondOpinion;
 
-// PocketSphinx behind the server: a decoder restricted to the context's phrases and, for rejection, a
-// second decoder that hears the same audio through a free loop of phones. Each utterance feeds both
-// from shortly before the start of speech to its end, found by the endpointer. Audio arrives at
-// 8000 samples per second and reaches the 16 kHz model zero-stuffed: every sample doubled and followed
-// by a zero, which recognised better than interpolating resamplers (the mirrored image above 4 kHz
-// looks to the model more like the missing band than an empty band does).
+// PocketSphinx behind the server: a decoder restricted to the context's phrases and, for rejection, others
+// that hear the same audio: a free loop of phones, and optionally a second opinion from the general
+// English language model (TSecondOpinion). Each utterance feeds them all from shortly before the start
+// of speech to its end, found by the endpointer. Audio arrives at 8000 samples per second and reaches the
+// 16 kHz model zero-stuffed: every sample doubled and followed by a zero, which recognised better than
+// interpolating resamplers (the mirrored image above 4 kHz looks to the model more like the missing band
+// than an empty band does). The decoders live as long as the engine, so that the cepstral mean follows
+// the speaker and the room from one utterance to the next.
 class TRecogniser {
 public:
     // Throws std::runtime_error with the decoder's own complaint.
@@ -72,24 +92,37 @@ public:
     // The phrase's name, or empty when nothing of the context was said.
     std::string endUtterance();
     bool utteranceOpen() const { return open_; }
+    // The cepstral mean the decoders have learnt from the speaker and the room, to start the next engine
+    // from; heardSpeech tells whether it is learnt or still the configuration's.
+    std::vector<float> cepstralMean() const;
+    void setCepstralMean(const std::vector<float>& mean);
+    bool heardSpeech() const { return heardSpeech_; }
     const TUtteranceReport& lastReport() const { return report_; }
+    // Appends a line of the decision and its grounds for every utterance to the file; empty stops.
+    void setDecisionLog(const std::string& fileName);
     // The audio of the utterance at 8000 samples per second, from just before the speech to its end.
     const std::vector<int16_t>& utteranceAudio() const { return utteranceAudio_; }
 
 private:
     void buildDecoders();
+    std::vector<TDecoder*> decoders() const;
     void applyContext();
     // Ends the utterance on both decoders when one is open.
     void endDecoding();
     void startDecoding();
     void feed(const int16_t* samples, size_t count);
     std::string decide();
-    double speechFramesPerPhone() const;
+    // Phones of the grammar's best path.
+    int pathPhones() const;
+    // Which rule rejects the phrase heard, or empty.
+    std::string rejection(size_t phraseWords) const;
+    void logDecision() const;
 
     TServerSettings settings_;
     bool speedBoost_ = false;
     std::unique_ptr<TDecoder> grammar_;
     std::unique_ptr<TDecoder> loop_;
+    std::unique_ptr<TSecondOpinion> second_;
     std::vector<TPhrase> phrases_;
     // Words of the context and their pronunciations, kept to rebuild the decoders.
     std::map<std::string, TPronunciations> pronunciations_;
@@ -99,6 +132,7 @@ private:
     TEndpointer endpointer_;
     bool open_ = false;
     bool decoding_ = false;
+    bool heardSpeech_ = false;
     int status_ = 0;
     std::vector<int16_t> carry_;
     std::vector<int16_t> preRoll_;
@@ -106,6 +140,7 @@ private:
     std::vector<int16_t> upsampled_;
     int previousSample_ = 0;
     TUtteranceReport report_;
+    std::string decisionLog_;
 };
 
 } // namespace quillon::phonalyx

@@ -1,5 +1,6 @@
 #include "ServerSettings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -59,6 +60,17 @@ TDecoderArguments parseArguments(const std::string& text, const std::string& fol
         arguments.emplace_back(name, isPathArgument(name) ? resolved(folder, value) : value);
     }
     return arguments;
+}
+
+std::vector<std::string> splitAt(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find(separator, start), text.size());
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
 }
 
 std::vector<std::string> words(const std::string& text) {
@@ -158,6 +170,53 @@ TServerSettings readServerSettings(const std::string& fileName) {
         {"filler_entry",
          [&](const std::string& v) {
              settings.fillerEntry = number(v);
+         }},
+        {"language_model",
+         [&](const std::string& v) {
+             settings.languageModel = resolved(folder, v);
+         }},
+        {"language_words",
+         [&](const std::string& v) {
+             settings.languageWords = static_cast<int>(number(v));
+         }},
+        {"language_decoder",
+         [&](const std::string& v) {
+             settings.languageDecoder = parseArguments(v, folder);
+         }},
+        {"initial_cepstral_mean",
+         [&](const std::string& v) {
+             settings.initialCepstralMean.clear();
+             for (const std::string& value : splitAt(v, ',')) {
+                 settings.initialCepstralMean.push_back(static_cast<float>(number(trimmed(value))));
+             }
+         }},
+        {"language_threshold",
+         [&](const std::string& v) {
+             settings.languageThreshold = number(v);
+         }},
+        {"min_voiced_share",
+         [&](const std::string& v) {
+             settings.minVoicedShare = number(v);
+         }},
+        {"min_margin",
+         [&](const std::string& v) {
+             settings.minMargin = number(v);
+         }},
+        {"single_word_rejection_threshold",
+         [&](const std::string& v) {
+             settings.singleWordRejectionThreshold = number(v);
+         }},
+        {"single_word_language_threshold",
+         [&](const std::string& v) {
+             settings.singleWordLanguageThreshold = number(v);
+         }},
+        {"single_word_min_margin",
+         [&](const std::string& v) {
+             settings.singleWordMinMargin = number(v);
+         }},
+        {"single_word_max_frames_per_phone",
+         [&](const std::string& v) {
+             settings.singleWordMaxFramesPerPhone = number(v);
          }},
         {"garbage_phone",
          [&](const std::string& v) {

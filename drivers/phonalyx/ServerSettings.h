@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,29 @@ struct TServerSettings {
     // Filler branch: noise or unintelligible speech alone, entered with this probability; 0 for none.
     double fillerEntry = 0;
     double garbagePhone = 1e-2;
+    // Where the cepstral mean starts in a new engine that has no learnt one: the mean of the speech it
+    // hears once zero-stuffed, weighed as five seconds of speech. Empty leaves the model's own, which is
+    // replaced by the first utterance's mean.
+    std::vector<float> initialCepstralMean;
+    // Second opinion: a general language model over the same speech (empty for none), the number of its
+    // most probable words it keeps, and decoder arguments laid over the others for it.
+    std::string languageModel;
+    int languageWords = 20000;
+    TDecoderArguments languageDecoder;
+    // Rejection: the phrase's acoustic score per frame may fall at most this far below the second
+    // opinion's; unset for no limit.
+    std::optional<double> languageThreshold;
+    // Rejection: at least this share of the speech frames must be voiced (noise has hardly any).
+    double minVoicedShare = 0;
+    // Rejection: the best hypothesis must beat the best one naming another phrase by this much per
+    // frame; unset for no limit.
+    std::optional<double> minMargin;
+    // The same limits for single-word phrases, which chatter is most easily taken for; unset ones
+    // are the general ones.
+    std::optional<double> singleWordRejectionThreshold;
+    std::optional<double> singleWordLanguageThreshold;
+    std::optional<double> singleWordMinMargin;
+    std::optional<double> singleWordMaxFramesPerPhone;
 };
 
 // Throws std::runtime_error naming the file and line when something is wrong.

@@ -11,13 +11,16 @@
 #include "WaveFile.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -140,6 +143,50 @@ void logUtterance(const std::string& text) {
     }
 }
 
+// The cepstral mean learnt from the speaker and the room is kept beside the context files, so that the
+// next engine (after a reset, or the next time the program runs) starts from it rather than from the
+// configuration's value. Losing it costs only a little accuracy on the first utterances.
+std::string cepstralMeanFile() {
+    return server.contextPath.empty() ? std::string() : server.contextPath + ".cmn";
+}
+
+void saveCepstralMean() {
+    if (!server.recogniser || !server.recogniser->heardSpeech() || cepstralMeanFile().empty()) {
+        return;
+    }
+    std::string text;
+    for (const float value : server.recogniser->cepstralMean()) {
+        text += std::to_string(value) + " ";
+    }
+    const std::string partial = cepstralMeanFile() + ".part";
+    {
+        std::ofstream out(partial, std::ios::trunc);
+        out << text << "\n";
+        if (!out) {
+            return;
+        }
+    }
+    std::rename(partial.c_str(), cepstralMeanFile().c_str());
+}
+
+void loadCepstralMean() {
+    if (server.recogniser->heardSpeech() || cepstralMeanFile().empty()) {
+        return;
+    }
+    std::ifstream in(cepstralMeanFile());
+    std::vector<float> mean;
+    float value = 0;
+    while (in >> value) {
+        if (!std::isfinite(value)) {
+            return;
+        }
+        mean.push_back(value);
+    }
+    if (!mean.empty()) {
+        server.recogniser->setCepstralMean(mean);
+    }
+}
+
 int unsupported(const char* operation, char* buf, int bufSize) noexcept {
     if (buf != nullptr && bufSize > 0) {
         std::snprintf(buf, static_cast<size_t>(bufSize), "(%s) Not supported by this speech server.",
@@ -157,6 +204,7 @@ int initializeEngine(const char* modelFolder, const char* configFileName, char* 
         if (modelFolder == nullptr || configFileName == nullptr) {
             throw std::runtime_error("The model folder and the configuration file name are required.");
         }
+        saveCepstralMean();
         server.recogniser.reset();
         server.modelFolder = withSlash(modelFolder);
         const auto started = std::chrono::steady_clock::now();
@@ -176,6 +224,7 @@ int initializeEngine(const char* modelFolder, const char* configFileName, char* 
 
 int shutdownEngine(void) {
     return serve("shutdownEngine", nullptr, 0, [&](std::string&) {
+        saveCepstralMean();
         server.recogniser.reset();
         server.contextPath.clear();
         return 1;
@@ -215,7 +264,11 @@ int setContext(const char* contextPath, const char* commaSeparatedPhrases, char*
         const std::string path = contextPath != nullptr ? contextPath : "";
         std::string notes;
         recogniser.setContext(phrases, server.lexicon, path, notes);
-        server.contextPath = path;
+        if (path != server.contextPath) {
+            saveCepstralMean();
+            server.contextPath = path;
+            loadCepstralMean();
+        }
         text = std::to_string(phrases.size()) + " phrases.";
         if (!notes.empty()) {
             text += " Words not in the dictionary:\n" + notes;
@@ -357,11 +410,16 @@ int set_N(int number, double value, char* buf, int bufSize) {
 
 int set_S(int number, const char* text, char* buf, int bufSize) {
     return serve("set_S", buf, bufSize, [&](std::string&) {
-        if (number != 1) {
+        switch (number) {
+        case 1:
+            server.audioLogFolder = text != nullptr ? text : "";
+            return 1;
+        case 2:
+            engine().setDecisionLog(text != nullptr ? text : "");
+            return 1;
+        default:
             throw std::runtime_error("Unknown text setting " + std::to_string(number) + ".");
         }
-        server.audioLogFolder = text != nullptr ? text : "";
-        return 1;
     });
 }
 
@@ -373,8 +431,36 @@ int tuneThresholds(const int16_t*, int, int, char* buf, int bufSize) {
     return unsupported("tuneThresholds", buf, bufSize);
 }
 
-int findPhoneticDefinition(const char*, int, char*, char* buf, int bufSize) {
-    return unsupported("findPhoneticDefinition", buf, bufSize);
+int findPhoneticDefinition(const char* commaSeparatedPhrases, int, char*, char* buf, int bufSize) {
+    return serve("findPhoneticDefinition", buf, bufSize, [&](std::string& text) {
+        if (!server.lexicon.definitionsLoaded()) {
+            throw std::runtime_error(
+                "The phonetic definitions are not loaded: initializePhoneDefEngine has not "
+                "succeeded.");
+        }
+        if (commaSeparatedPhrases == nullptr) {
+            throw std::runtime_error("The phrase list is missing.");
+        }
+        const std::vector<TPhrase> phrases = parsePhraseList(commaSeparatedPhrases);
+        std::set<std::string> words;
+        for (const TPhrase& phrase : phrases) {
+            words.insert(phrase.words.begin(), phrase.words.end());
+        }
+        std::string notes;
+        const std::map<std::string, TPronunciations> pronunciations = server.lexicon.pronounce(words, notes);
+        // A phrase a line: its name, a tab, the first pronunciation of each word, " . " between words.
+        for (const TPhrase& phrase : phrases) {
+            text += phrase.name + "\t";
+            for (size_t i = 0; i < phrase.words.size(); ++i) {
+                const auto found = pronunciations.find(phrase.words[i]);
+                text += (i > 0 ? " . " : "") + (found != pronunciations.end() && !found->second.empty()
+                                                    ? found->second.front()
+                                                    : std::string("?"));
+            }
+            text += "\n";
+        }
+        return 1;
+    });
 }
 
 int phraseListToDictionaryFile(const char*, const char*, char* buf, int bufSize) {

@@ -1,11 +1,16 @@
 #include "ErrorLog.h"
 
 #include "AppPaths.h"
-#include "FileHelpers.h"
+#include "FileLock.h"
+#include "QuillonError.h"
 #include "SharedConstants.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 
 namespace quillon {
 
@@ -29,12 +34,34 @@ std::string shortDate() {
 void writeErrorLog(const std::string& message) {
     const std::lock_guard lock(logMutex);
     const std::string fileName = GetAppDirectory() + ERROR_LOG_FILENAME;
-    std::string text = fileExists(fileName) ? loadStringFromFile(fileName) : std::string();
-    text += "-------------------------------------\r\n";
-    text += shortDate() + "\r\n";
-    text += ">>>> " + message + "\r\n";
-    text += "\r\n";
-    StringToFile(text, fileName);
+    const std::string entry =
+        "-------------------------------------\r\n" + shortDate() + "\r\n>>>> " + message + "\r\n\r\n";
+    // Appended, never rewritten: a failed or interrupted write cannot cost the earlier entries, and the
+    // lock keeps another instance's entry from landing inside this one.
+    const TFileLock otherProcesses(fileName);
+    const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        throw EFileError("(writeErrorLog) Unable to open the error log " + fileName + ": " +
+                         std::strerror(errno) + ".");
+    }
+    size_t written = 0;
+    int error = 0;
+    while (written < entry.size()) {
+        const ssize_t count = ::write(fd, entry.data() + written, entry.size() - written);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error = errno;
+            break;
+        }
+        written += static_cast<size_t>(count);
+    }
+    ::close(fd);
+    if (error != 0) {
+        throw EFileError("(writeErrorLog) Unable to write the error log " + fileName + ": " +
+                         std::strerror(error) + ".");
+    }
 }
 
 } // namespace quillon

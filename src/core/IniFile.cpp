@@ -2,6 +2,7 @@
 
 #include "Conversions.h"
 #include "FileHelpers.h"
+#include "FileLock.h"
 #include "QuillonError.h"
 
 #include <charconv>
@@ -12,7 +13,8 @@ namespace quillon {
 
 namespace {
 
-// Serialises read-modify-write cycles of this process so two threads cannot lose each other's keys.
+// Serialises read-modify-write cycles of this process so two threads cannot lose each other's keys; a
+// file lock does the same between processes (other instances, Velloc).
 std::mutex writeMutex;
 
 struct IniLines {
@@ -148,6 +150,7 @@ double TIniFile::readFloat(const std::string& section, const std::string& key, d
 
 void TIniFile::writeString(const std::string& section, const std::string& key, const std::string& value) {
     const std::lock_guard lock(writeMutex);
+    const TFileLock otherProcesses(fileName_);
     IniLines ini = readLines(fileName_);
     const std::string entry = key + "=" + value;
     if (const auto index = findKey(ini.lines, section, key)) {
@@ -215,6 +218,7 @@ TDynamicStringArray TIniFile::readSections() const {
 
 void TIniFile::deleteKey(const std::string& section, const std::string& key) {
     const std::lock_guard lock(writeMutex);
+    const TFileLock otherProcesses(fileName_);
     IniLines ini = readLines(fileName_);
     if (const auto index = findKey(ini.lines, section, key)) {
         ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(*index));
@@ -224,6 +228,7 @@ void TIniFile::deleteKey(const std::string& section, const std::string& key) {
 
 void TIniFile::eraseSection(const std::string& section) {
     const std::lock_guard lock(writeMutex);
+    const TFileLock otherProcesses(fileName_);
     IniLines ini = readLines(fileName_);
     if (const auto range = findSection(ini.lines, section)) {
         ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(range->first - 1),

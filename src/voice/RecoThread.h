@@ -68,6 +68,7 @@ public:
     TCreateWaveFile_SyncCall& getCreateWaveFile_SyncCall();
     TRecoFromFile_SyncCall& getRecoFromFile_SyncCall();
     TSetContext_SyncCall& getSetContext_SyncCall();
+    TFindPhoneticDefinition_SyncCall& getFindPhoneticDefinition_SyncCall() { return findPhoneticDefinition_; }
     TResetEngine_SyncCall& getResetEngine_SyncCall();
     TSet_N_SyncCall& getSet_N_SyncCall();
 
@@ -146,6 +147,7 @@ private:
     TCreateWaveFile_SyncCall createWaveFile_{*this};
     TRecoFromFile_SyncCall recoFromFile_{*this};
     TSetContext_SyncCall setContext_{*this};
+    TFindPhoneticDefinition_SyncCall findPhoneticDefinition_{*this};
     TResetEngine_SyncCall resetEngine_{*this};
     TSet_N_SyncCall set_N_{*this};
 };

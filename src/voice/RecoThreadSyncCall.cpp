@@ -159,6 +159,22 @@ void TRecoFromFile_SyncCall::doSyncCall(TSphinxLink& link) {
     text_ = link.recoFromFile(fileName_, silenceMs_, failsafeMs_);
 }
 
+TFindPhoneticDefinition_SyncCall::TFindPhoneticDefinition_SyncCall(TRecoThread& thread)
+    : TRecoThreadSyncCall(thread, "FindPhoneticDefinition_ext", 15000) {}
+
+void TFindPhoneticDefinition_SyncCall::doFindPhoneticDefinition_ext(const TDynamicStringArray& phrases,
+                                                                    std::string& text) {
+    perform([&] {
+        phrases_ = phrases;
+        text_.clear();
+    });
+    text = text_;
+}
+
+void TFindPhoneticDefinition_SyncCall::doSyncCall(TSphinxLink& link) {
+    text_ = link.findPhoneticDefinition(phrases_);
+}
+
 TSetContext_SyncCall::TSetContext_SyncCall(TRecoThread& thread)
     : TRecoThreadSyncCall(thread, "SetContext_ext", 15000) {}
 

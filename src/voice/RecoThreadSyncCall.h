@@ -154,6 +154,17 @@ public:
     void doSyncCall(TSphinxLink& link) override;
 };
 
+class TFindPhoneticDefinition_SyncCall : public TRecoThreadSyncCall {
+public:
+    explicit TFindPhoneticDefinition_SyncCall(TRecoThread& thread);
+    void doFindPhoneticDefinition_ext(const TDynamicStringArray& phrases, std::string& text);
+    void doSyncCall(TSphinxLink& link) override;
+
+private:
+    TDynamicStringArray phrases_;
+    std::string text_;
+};
+
 class TSet_N_SyncCall : public TRecoThreadSyncCall {
 public:
     explicit TSet_N_SyncCall(TRecoThread& thread);

@@ -316,6 +316,16 @@ void TSphinxLink::setContext(const std::string& contextPath, const TDynamicStrin
     }
 }
 
+std::string TSphinxLink::findPhoneticDefinition(const TDynamicStringArray& phrases) {
+    validDLL();
+    textBuffer_[0] = '\0';
+    if (functions_.findPhoneticDefinition(implode(phrases, ",").c_str(), 0, nullptr, textBuffer_.data(),
+                                          kServerTextSize) != 1) {
+        fail("findPhoneticDefinition");
+    }
+    return textBuffer_.data();
+}
+
 void TSphinxLink::setVolumeThresholds(int userVoiceThreshold, int backgroundNoiseThreshold, int third) {
     validDLL();
     textBuffer_[0] = '\0';

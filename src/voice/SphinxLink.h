@@ -54,6 +54,8 @@ public:
     bool calibrateMicrophone(const TDynamicCharArray& bytes);
     std::string recognizeText(const TDynamicSmallIntArray& samples, int silenceMs, int failsafeMs, int& aux);
     std::string recoFromFile(const std::string& fileName, int silenceMs, int failsafeMs);
+    // The pronunciations the server would listen for, as TPhraseSounds reads them.
+    std::string findPhoneticDefinition(const TDynamicStringArray& phrases);
     void createWaveFile(const std::string& fileName, const TDynamicSmallIntArray& samples);
     void VolumeAnalysis(int mode, const TDynamicSmallIntArray& voice, const TDynamicSmallIntArray& noise,
                         int& userVoiceThreshold, int& backgroundNoiseThreshold, int& silenceThreshold);

@@ -22,7 +22,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const char* const kVoices[] = {"en-us", "en-us+m3", "en-gb", "en-us+f3"};
+// Voices built from recorded speech first, as a microphone hears people, then a formant voice.
+const char* const kVoices[] = {"flite:kal16", "festival:kal_diphone", "flite:awb", "en-us"};
 
 std::string utterance(const std::string& voice, const std::string& text) {
     return "ctl-" + voice + "-" + text;

@@ -1,4 +1,5 @@
 #include "ErrorLog.h"
+#include "SideBySide.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
@@ -32,4 +33,23 @@ TEST(ErrorLogTest, CreatesTheLogWhenMissing) {
     TempTree tree;
     writeErrorLog("first");
     EXPECT_NE(tree.read("quillon-errors.txt").find(">>>> first\r\n"), std::string::npos);
+}
+
+TEST(ErrorLogTest, TwoProcessesLoggingAtOnceLoseNoEntry) {
+    TempTree tree;
+    constexpr int kEntries = 300;
+    ASSERT_TRUE(quillon::testing::runSideBySide(2, [&](int process) {
+        for (int i = 0; i < kEntries; ++i) {
+            writeErrorLog("process " + std::to_string(process) + " entry " + std::to_string(i));
+        }
+    }));
+    const std::string log = tree.read("quillon-errors.txt");
+    std::smatch date;
+    ASSERT_TRUE(std::regex_search(log, date, std::regex("-{37}\r\n([^\r\n]+)\r\n")));
+    for (int process = 0; process < 2; ++process) {
+        for (int i = 0; i < kEntries; ++i) {
+            const std::string message = "process " + std::to_string(process) + " entry " + std::to_string(i);
+            ASSERT_NE(log.find(entry(date[1], message)), std::string::npos) << message;
+        }
+    }
 }

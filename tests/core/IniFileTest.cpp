@@ -1,5 +1,6 @@
 #include "IniFile.h"
 #include "AppPaths.h"
+#include "SideBySide.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
@@ -71,4 +72,21 @@ TEST(IniFileTest, IniFileNameChangesOrAddsTheExtension) {
     EXPECT_EQ(IniFileName("quillon"), tree.path("quillon.ini"));
     // The running module is this test program.
     EXPECT_EQ(IniFileName(), tree.path("core_tests.ini"));
+}
+
+TEST(IniFileTest, TwoProcessesWritingAtOnceKeepEachOthersKeys) {
+    TempTree tree;
+    const std::string file = tree.path("quillon.ini");
+    constexpr int kWrites = 1000;
+    ASSERT_TRUE(quillon::testing::runSideBySide(2, [&](int process) {
+        TIniFile ini(file);
+        for (int i = 0; i < kWrites; ++i) {
+            ini.writeInteger("PROCESS_" + std::to_string(process), "KEY_" + std::to_string(i), i);
+        }
+    }));
+    const TIniFile ini(file);
+    for (int process = 0; process < 2; ++process) {
+        EXPECT_EQ(ini.readSection("PROCESS_" + std::to_string(process)).size(), static_cast<size_t>(kWrites))
+            << process;
+    }
 }

@@ -8,9 +8,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -18,6 +20,7 @@ using quillon::loadRawAudioFile;
 using quillon::TDynamicSampleArray;
 using quillon::testing::FailingAllocations;
 using quillon::testing::TSpeechCorpus;
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -159,6 +162,19 @@ TDynamicSampleArray noise(double seconds, int amplitude) {
     return samples;
 }
 
+TEST_F(PhonalyxTest, TellsThePronunciationsItListensFor) {
+    open("WALK_FORWARD +NOISE+");
+    ASSERT_EQ(server.findPhoneticDefinition("WALK_FORWARD,ZORBLAX_WIGGLE +NOISE+, stop ", 0, nullptr, buf,
+                                            kBufSize),
+              1)
+        << buf;
+    const std::string text = buf;
+    EXPECT_THAT(text, StartsWith("WALK_FORWARD\tW AO K . F AO R W ER D\n"));
+    EXPECT_THAT(text, HasSubstr("\nstop\tS T AA P\n"));
+    // A word no dictionary has gets the pronunciation the grammar would use, not a question mark.
+    EXPECT_THAT(text, ContainsRegex("\nZORBLAX_WIGGLE\t[A-Z ]+ \\. [A-Z ]+\n"));
+}
+
 TEST_F(PhonalyxTest, ListensForThePhrasesAsPassedEvenWithWordsNoDictionaryHas) {
     const TSpeechCorpus speech = corpus();
     open("ZORBLAX_WIGGLE +NOISE+,WALK_FORWARD +NOISE+,STOP +NOISE+,TURN_LEFT,GO_TO_SLEEP +NOISE+");
@@ -177,6 +193,73 @@ TEST_F(PhonalyxTest, ListensForThePhrasesAsPassedEvenWithWordsNoDictionaryHas) {
     const THeard quiet = hear(TDynamicSampleArray(16000));
     EXPECT_EQ(quiet.status, 0) << "silence never ends an utterance";
     EXPECT_EQ(quiet.text, "");
+}
+
+TEST_F(PhonalyxTest, ChatterIsNotTakenForACommand) {
+    // Everyday sentences and words that a closed phrase list used to map onto a command, in voices
+    // built from recorded speech, against a whole robot's phrases.
+    TSpeechCorpus speech(SPEECH_CORPUS_FOLDER);
+    const std::vector<TSpeechCorpus::TVoice> voices = {speech.voices("test", "flite").at(0),
+                                                       speech.voices("test", "festival").at(0)};
+    const char* chatter[] = {"what time is it", "banana", "television", "my phone is ringing",
+                             "open the window"};
+    for (const TSpeechCorpus::TVoice& voice : voices) {
+        for (const char* text : chatter) {
+            std::string name = "chatter-" + std::string(text) + "-" + voice.name;
+            std::replace(name.begin(), name.end(), ' ', '_');
+            speech.addSpoken(name, text, "", voice);
+        }
+    }
+    speech.generate(SPEECH_GENERATOR);
+    const quillon::TDynamicStringArray phrases =
+        TSpeechCorpus::robotPhrases(kSphinx + "../codes/", "ROBOSAPIEN_V1");
+    std::string list;
+    for (const std::string& phrase : phrases) {
+        list += (list.empty() ? "" : ",") + phrase + " +NOISE+";
+    }
+    open(list);
+    for (const TSpeechCorpus::TUtterance& utterance : speech.utterances()) {
+        EXPECT_EQ(hear(loadRawAudioFile(utterance.rawFile)).text, "") << utterance.name;
+    }
+}
+
+TEST_F(PhonalyxTest, ANewEngineStartsFromTheNormalisationTheLastOneLearnt) {
+    const TSpeechCorpus speech = corpus();
+    open("WALK_FORWARD +NOISE+,STOP +NOISE+");
+    const std::filesystem::path saved = scratch / "phonalyx-ctx.cmn";
+    server.shutdownEngine();
+    EXPECT_FALSE(std::filesystem::exists(saved)) << "nothing heard, nothing learnt";
+
+    open("WALK_FORWARD +NOISE+,STOP +NOISE+");
+    EXPECT_EQ(hear(loadRawAudioFile(speech.utterance("server-walk").rawFile)).text, "WALK_FORWARD");
+    server.shutdownEngine();
+    std::ifstream in(saved);
+    std::vector<double> mean{std::istream_iterator<double>(in), std::istream_iterator<double>()};
+    EXPECT_EQ(mean.size(), 13U) << "one value a cepstral coefficient";
+
+    // A damaged file is ignored: the engine starts from the configuration's mean and still hears.
+    std::ofstream(saved) << "nan 1 2\n";
+    open("WALK_FORWARD +NOISE+,STOP +NOISE+");
+    EXPECT_EQ(hear(loadRawAudioFile(speech.utterance("server-stop").rawFile)).text, "STOP");
+}
+
+TEST_F(PhonalyxTest, TheDecisionLogSaysWhatEachUtteranceWasJudgedOn) {
+    const TSpeechCorpus speech = corpus();
+    open("WALK_FORWARD +NOISE+,STOP +NOISE+");
+    const std::string log = (scratch / "decisions.tsv").string();
+    ASSERT_EQ(server.set_S(2, log.c_str(), buf, kBufSize), 1) << buf;
+    hear(loadRawAudioFile(speech.utterance("server-walk").rawFile));
+    hear(loadRawAudioFile(speech.utterance("server-sentence").rawFile));
+    std::ifstream in(log);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_THAT(line, StartsWith("WALK_FORWARD\tWALK_FORWARD\t")) << "the phrase heard and the answer";
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 14);
+    ASSERT_TRUE(std::getline(in, line));
+    const auto fields = quillon::Split(line, '\t', true);
+    ASSERT_GE(fields.size(), 15U);
+    EXPECT_EQ(fields[1], "") << "the sentence was not accepted";
+    EXPECT_NE(fields[13], "") << "and the reason is given";
 }
 
 TEST_F(PhonalyxTest, SpeechWithoutAPauseBecomesTooLong) {
@@ -298,7 +381,7 @@ TEST_F(PhonalyxTest, RefusalsComeWithAReason) {
          "(tuneThresholds) Not supported"},
         {"findPhoneticDefinition",
          [&] { return server.findPhoneticDefinition("a", 0, nullptr, buf, kBufSize); },
-         "(findPhoneticDefinition) Not supported"},
+         "The phonetic definitions are not loaded"},
         {"phraseListToDictionaryFile",
          [&] { return server.phraseListToDictionaryFile("a", "b", buf, kBufSize); },
          "(phraseListToDictionaryFile) Not supported"},

@@ -14,8 +14,11 @@ GeneratedSpeech::GeneratedSpeech(std::string folder) : folder_(std::move(folder)
 
 std::string GeneratedSpeech::add(const std::string& name, const std::string& text, const std::string& voice,
                                  int wordsPerMinute, int pitch, const std::string& noise) {
-    lines_.push_back(name + "|" + voice + "|" + std::to_string(wordsPerMinute) + "|" + std::to_string(pitch) +
-                     "|" + noise + "|" + text);
+    // Voices built from recordings take a duration stretch instead of a rate, and no pitch.
+    const bool recorded = voice.rfind("flite:", 0) == 0 || voice.rfind("festival:", 0) == 0;
+    const std::string speed = recorded ? "1.0" : std::to_string(wordsPerMinute);
+    lines_.push_back(name + "|" + voice + "|" + speed + "|" + (recorded ? "" : std::to_string(pitch)) + "|" +
+                     noise + "|" + text);
     return rawFile(name);
 }
 

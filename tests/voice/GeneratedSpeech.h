@@ -5,13 +5,14 @@
 
 namespace quillon::testing {
 
-// A few utterances made by tools/speech/make-utterances (espeak-ng and sox) into a folder kept between
-// runs: 8000 samples per second, 16-bit mono raw files with their end of speech.
+// A few utterances made by tools/speech/make-utterances (espeak-ng, flite, festival and sox) into a folder
+// kept between runs: 8000 samples per second, 16-bit mono raw files with their end of speech.
 class GeneratedSpeech {
 public:
     explicit GeneratedSpeech(std::string folder);
 
-    // The raw file the utterance will be; noise as make-utterances takes it ("pink:0.01"), text
+    // The raw file the utterance will be; voice as make-utterances takes it ("en-us", "flite:awb"), the rate
+    // and pitch for espeak-ng's voices only; noise as make-utterances takes it ("pink:0.01"), text
     // "synth:SECONDS:EFFECT" for a sox clip.
     std::string add(const std::string& name, const std::string& text, const std::string& voice = "en-us",
                     int wordsPerMinute = 150, int pitch = 50, const std::string& noise = {});

@@ -7,12 +7,26 @@
 
 namespace quillon::testing {
 
-// Spoken test material made with espeak-ng and sox by tools/speech/make-utterances: robot phrases in
-// several voices, speeds and pitches, ordinary sentences that are no command, and noise clips. Files
-// are kept in a folder and made again only when missing.
+// Spoken test material made by tools/speech/make-utterances with several synthesisers (espeak-ng's
+// formant voices; flite's and festival's voices built from recorded speech) and sox: robot phrases,
+// sentences that are no command, and noise clips. The voices, sentences and noises are the lists in
+// tools/speech/corpus, each entry in one half: "tuning" (where settings are chosen) or "test" (where
+// they are proven). Files are kept in a folder and made again only when missing.
 class TSpeechCorpus {
 public:
     enum class TKind { MultiWord, SingleWord, OutOfList, Noise };
+
+    struct TVoice {
+        std::string half;
+        std::string synthesiser;
+        std::string name;
+        std::string speed;
+        std::string pitch;
+        // "flite:rms", with "@1.2" when not at its usual speed: one line of the tables.
+        std::string label() const;
+        // From recorded speech (flite, festival) rather than formant synthesis.
+        bool recorded() const { return synthesiser != "espeak-ng"; }
+    };
 
     struct TUtterance {
         std::string name;
@@ -20,29 +34,42 @@ public:
         // What the server should answer: the phrase as the program passes it, or empty.
         std::string expected;
         std::string spoken;
-        // The espeak-ng voice with its variant, and the background noise mixed in, if any.
-        std::string voice;
+        std::string half;
+        TVoice voice;
+        // Out-of-list sentences: everyday, near-miss or word.
+        std::string sentenceKind;
+        // The background noise mixed in, if any.
         std::string background;
         std::string rawFile;
         // Sample index at which the speech (or the clip) ends.
         int speechEnd = 0;
     };
 
-    explicit TSpeechCorpus(std::string folder);
+    // listFolder holds voices.txt, sentences.txt and noises.txt; empty for tools/speech/corpus.
+    explicit TSpeechCorpus(std::string folder, std::string listFolder = {});
 
     // Phrases as the voice control window passes them to the server: blanks become "_".
     static TDynamicStringArray phraseNames(const TDynamicStringArray& phrases);
     // The phrases of a shipped robot, from its command database beside the program.
     static TDynamicStringArray robotPhrases(const std::string& codesFolder, const std::string& robotName);
 
-    // Each phrase renditions times in voices taken in turn; every > 1 keeps one phrase in every.
-    void addPhrases(const std::string& prefix, const TDynamicStringArray& phrases, int renditions,
-                    int every = 1);
-    // One utterance of text in the voice'th voice of the rotation, expected to come back as expected.
+    // The half's voices, optionally of one synthesiser only; throws when the lists cannot be read.
+    std::vector<TVoice> voices(const std::string& half, const std::string& synthesiser = {}) const;
+    // Every phrase (or every every'th) in each of the voices.
+    void addPhrases(const std::string& prefix, const TDynamicStringArray& phrases,
+                    const std::vector<TVoice>& voices, int every = 1);
+    // The half's out-of-list sentences (or every every'th), each in voicesEach of the voices, taken in
+    // turn: recorded and formant voices alternate when both are given.
+    void addOutOfList(const std::string& half, const std::vector<TVoice>& voices, int voicesEach = 2,
+                      int every = 1);
+    void addNoise(const std::string& half, int every = 1);
+    // One utterance of text in the voice'th of a few fixed espeak-ng voices, expected to come back as
+    // expected.
     void addSpoken(const std::string& name, const std::string& text, const std::string& expected,
                    int voice = 0);
-    void addOutOfList(int count);
-    void addNoise(int count);
+    // The same in a voice of the lists.
+    void addSpoken(const std::string& name, const std::string& text, const std::string& expected,
+                   const TVoice& voice);
     // Runs the generator; throws std::runtime_error when it fails.
     void generate(const std::string& generator);
 
@@ -51,12 +78,12 @@ public:
     static const char* kindName(TKind kind);
 
 private:
-    void add(TUtterance utterance, const std::string& listLine);
+    void add(TUtterance utterance);
 
     std::string folder_;
+    std::string listFolder_;
     std::vector<TUtterance> utterances_;
-    std::vector<std::string> listLines_;
-    int voiceTurn_ = 0;
+    int turn_ = 0;
 };
 
 } // namespace quillon::testing

@@ -68,8 +68,9 @@ struct TestHost : TVoiceControlHost, TWorkshopHost {
     int readyCount = 0;
 };
 
-// The voices a phrase is tried in, one after the other, until the robot obeys.
-const char* const kVoices[] = {"en-us", "en-us+m3", "en-gb", "en-us+f3"};
+// The voices a phrase is tried in, one after the other, until the robot obeys: voices built from recorded
+// speech first, as a microphone hears people, then a formant voice.
+const char* const kVoices[] = {"flite:kal16", "festival:kal_diphone", "flite:awb", "en-us"};
 
 } // namespace
 
@@ -195,12 +196,6 @@ private slots:
         tree_ = std::make_unique<TempTree>();
         tree_->copyFolders(QUILLON_BIN_DIR, {"codes", "graphics", "help", "sphinx"});
         forceDirectories(tree_->path("audio"));
-        for (const char* level : {"high", "med", "low"}) {
-            const std::string file = tree_->path(std::string("sphinx/config-sphinx-acc-") + level + ".txt");
-            if (!fileExists(file)) {
-                copyFile(tree_->path("sphinx/config-sphinx.txt"), file, false);
-            }
-        }
         feeder_ = std::make_unique<SpeechFeeder>();
         tower_ = std::make_unique<EmulatedLegoTower>("/dev/ttyS2");
     }
@@ -484,10 +479,28 @@ private slots:
                 QVERIFY2(refusals.size() > 0 && refusals.back().startsWith(c.reason), c.phrase);
                 QVERIFY(!tester->okButton()->isEnabled());
             }
+            // A phrase that sounds much like another: the user is asked before anything is recorded.
+            tester->phraseBox()->clear();
+            QTest::keyClicks(tester->phraseBox(), "walk forwards");
+            QString question;
+            answerNextModal<QMessageBox>([&question](QMessageBox* box) {
+                question = box->text();
+                box->button(QMessageBox::No)->click();
+            });
+            QTest::mouseClick(tester->testButton(), Qt::LeftButton);
+            QVERIFY2(
+                question.startsWith("The voice command \"WALK FORWARDS\" sounds much like \"WALK FORWARD\""),
+                qPrintable(question));
+            QCOMPARE(tester->pronunciationLabel()->text(),
+                     QString("walk: W AO K   forwards: F AO R W ER D Z"));
+            QVERIFY2(!tester->listener().recognitionRunning(), "nothing is recorded after No");
+            QVERIFY(tester->testButton()->isEnabled());
             // Heard as something else: not taken.
             tester->phraseBox()->clear();
             QTest::keyClicks(tester->phraseBox(), "jump high");
+            QVERIFY(tester->pronunciationLabel()->text().isEmpty());
             QTest::mouseClick(tester->testButton(), Qt::LeftButton);
+            QCOMPARE(tester->pronunciationLabel()->text(), QString("jump: JH AH M P   high: HH AY"));
             feeder_->sayFile(speech_.rawFile("vc-en-us-walk-forward"));
             QVERIFY(QTest::qWaitFor([&] { return tester->testButton()->isEnabled(); }, 10000));
             QVERIFY(!tester->okButton()->isEnabled());

@@ -4,7 +4,10 @@
 #include "IniFile.h"
 #include "InstructionsBox.h"
 #include "LedIndicator.h"
+#include "PhraseSounds.h"
 #include "QuillonError.h"
+#include "RecoThread.h"
+#include "Trace.h"
 #include "VoiceCommandToScript.h"
 #include "VoiceControl.h"
 #include "VoiceListener.h"
@@ -33,7 +36,7 @@ std::string phraseKey(const std::string& phrase) {
 
 TfrmTestVoiceCommand::TfrmTestVoiceCommand(TfrmVoiceControl& voiceControl, TRecoThread& thread,
                                            TfrmWaveRecord::TShutdownStatus shuttingDown, QWidget* parent)
-    : QDialog(parent), voiceControl_(voiceControl) {
+    : QDialog(parent), voiceControl_(voiceControl), thread_(thread) {
     setObjectName("frmTestVoiceCommand");
     setWindowTitle("Test Voice Command");
     listener_ = new TVoiceListener(thread, std::move(shuttingDown), this);
@@ -51,6 +54,14 @@ TfrmTestVoiceCommand::TfrmTestVoiceCommand(TfrmVoiceControl& voiceControl, TReco
     txtVoiceCommand_->setObjectName("txtVoiceCommand");
     phrase->addWidget(txtVoiceCommand_, 1);
     rows->addLayout(phrase);
+    auto* sounds = new QHBoxLayout();
+    sounds->addWidget(new QLabel("Listens For:", this));
+    lblPronunciation_ = new QLabel(this);
+    lblPronunciation_->setObjectName("lblPronunciation");
+    lblPronunciation_->setWordWrap(true);
+    lblPronunciation_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    sounds->addWidget(lblPronunciation_, 1);
+    rows->addLayout(sounds);
     auto* heard = new QHBoxLayout();
     heard->addWidget(new QLabel("I Heard You Say:", this));
     lblRecognizedSpeech_ = new QLabel(this);
@@ -82,6 +93,7 @@ TfrmTestVoiceCommand::TfrmTestVoiceCommand(TfrmVoiceControl& voiceControl, TReco
         txtVoiceCommand_->setCursorPosition(static_cast<int>(txtVoiceCommand_->text().size()));
         phraseEdited_ = true;
         cmdOK_->setEnabled(false);
+        lblPronunciation_->clear();
     });
     connect(cmdTest_, &QPushButton::clicked, this, &TfrmTestVoiceCommand::test);
     connect(cmdOK_, &QPushButton::clicked, this, &QDialog::accept);
@@ -111,6 +123,7 @@ std::string TfrmTestVoiceCommand::TestVoiceCommand(const std::string& title,
     lblCommandTitle_->setText(QString::fromStdString(title));
     txtVoiceCommand_->setText(QString::fromStdString(currentPhrase));
     lblRecognizedSpeech_->clear();
+    lblPronunciation_->clear();
     phraseEdited_ = false;
     contextChanged_ = false;
     oldPhraseKey_ = phraseKey(currentPhrase);
@@ -164,7 +177,17 @@ void TfrmTestVoiceCommand::test() {
                "Please try a different voice command, or change the old voice command first.");
         return;
     }
-    candidatePhrase_ = ReplaceCharWithString(removeContiguousSpaces(candidate), ' ', "_");
+    const std::string candidateKey = ReplaceCharWithString(removeContiguousSpaces(candidate), ' ', "_");
+    TDynamicStringArray others;
+    for (const std::string& phrase : voiceControl_.sortedPhrases()) {
+        if (phrase != oldPhraseKey_ && phrase != candidatePhrase_) {
+            others.push_back(phrase);
+        }
+    }
+    candidatePhrase_ = candidateKey;
+    if (phraseEdited_ && !soundsDistinct(others)) {
+        return;
+    }
     if (phraseEdited_) {
         voiceControl_.updateSpeechEngine("TfrmTestVoiceCommand", [this](const TDynamicStringArray& phrases) {
             return postProcessContext(phrases);
@@ -180,6 +203,38 @@ void TfrmTestVoiceCommand::test() {
                                    voiceControl_.listener().failsafeMs());
     testing_ = true;
     listener_->startRecognition();
+}
+
+bool TfrmTestVoiceCommand::soundsDistinct(const TDynamicStringArray& otherPhrases) {
+    TDynamicStringArray phrases = otherPhrases;
+    phrases.insert(phrases.begin(), candidatePhrase_);
+    std::string text;
+    try {
+        thread_.getFindPhoneticDefinition_SyncCall().doFindPhoneticDefinition_ext(phrases, text);
+    } catch (const std::exception& error) {
+        // Only advice: the test itself still tells whether the engine hears the phrase.
+        lblPronunciation_->setText("(unknown)");
+        trace("voice", std::string("(TfrmTestVoiceCommand.soundsDistinct) ") + error.what());
+        return true;
+    }
+    const TPhraseSounds sounds(text);
+    const TPhraseSounds::TPhrase* candidate = sounds.find(candidatePhrase_);
+    if (candidate == nullptr) {
+        lblPronunciation_->setText("(unknown)");
+        return true;
+    }
+    lblPronunciation_->setText(QString::fromStdString(TPhraseSounds::describe(*candidate)));
+    const TPhraseSounds::TSoundAlike closest = sounds.closestTo(candidatePhrase_);
+    if (closest.distance > TPhraseSounds::kTooClose) {
+        return true;
+    }
+    const std::string question =
+        "The voice command \"" + ReplaceCharWithString(candidatePhrase_, '_', " ") +
+        "\" sounds much like \"" + ReplaceCharWithString(closest.phrase, '_', " ") +
+        "\", which the speech engine also listens for: it may take one for the other." + CRLF + CRLF +
+        "Test it anyway?";
+    return QMessageBox::question(this, windowTitle(), QString::fromStdString(question),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TfrmTestVoiceCommand::recognised(const QString& text, const QString& statistics) {

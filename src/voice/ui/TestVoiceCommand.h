@@ -43,6 +43,7 @@ public:
     QPushButton* okButton() const { return cmdOK_; }
     QPushButton* testButton() const { return cmdTest_; }
     QLabel* heardLabel() const { return lblRecognizedSpeech_; }
+    QLabel* pronunciationLabel() const { return lblPronunciation_; }
     TVoiceListener& listener() const { return *listener_; }
     TInstructionsBox* instructions() const { return memoInstructions_; }
     const std::string& candidatePhrase() const { return candidatePhrase_; }
@@ -57,12 +58,17 @@ private:
     void stopListening();
     // A refused phrase: its reason, and nothing else happens.
     void refuse(const std::string& reason);
+    // Shows what the engine will listen for and, when the candidate sounds much like another phrase, asks
+    // whether to test it anyway. False when the user would rather pick another phrase.
+    bool soundsDistinct(const TDynamicStringArray& otherPhrases);
 
     TfrmVoiceControl& voiceControl_;
+    TRecoThread& thread_;
     TVoiceListener* listener_ = nullptr;
     QLabel* lblCommandTitle_ = nullptr;
     QLineEdit* txtVoiceCommand_ = nullptr;
     QLabel* lblRecognizedSpeech_ = nullptr;
+    QLabel* lblPronunciation_ = nullptr;
     TLedIndicator* ledListening_ = nullptr;
     QPushButton* cmdTest_ = nullptr;
     QPushButton* cmdOK_ = nullptr;
