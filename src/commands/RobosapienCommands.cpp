@@ -206,6 +206,25 @@ void TRobosapienCommands::saveToDisk() const {
     SaveToFile(fileName_);
 }
 
+void TRobosapienCommands::saveCommandEdits(const std::vector<TCommandEdit>& edits) {
+    std::vector<TCommandDetails> before;
+    before.reserve(edits.size());
+    for (const TCommandEdit& edit : edits) {
+        before.push_back(*edit.record);
+    }
+    try {
+        for (const TCommandEdit& edit : edits) {
+            edit.record->loadFromString(edit.edited->toString());
+        }
+        saveToDisk();
+    } catch (...) {
+        for (size_t i = 0; i < edits.size(); ++i) {
+            *edits[i].record = before[i];
+        }
+        throw;
+    }
+}
+
 TCommandDetails& TRobosapienCommands::getCommandDetailsByIndex(int i) const {
     if (i < 0 || i >= getCommandCount()) {
         throw EQuillonError("(TRobosapienCommands.getCommandDetailsByIndex) Invalid index: " + SStr(i) + ".");

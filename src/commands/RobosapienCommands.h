@@ -36,6 +36,16 @@ public:
     void SaveToFile(const std::string& fileName) const;
     void saveToDisk() const;
 
+    // One record of this database and the edited copy that is to replace it.
+    struct TCommandEdit {
+        TCommandDetails* record;
+        const TCommandDetails* edited;
+    };
+    // Overwrites each record field by field from its copy, then saves to disk. When the file cannot
+    // be written the records get their old values back, so memory and file still agree, and the
+    // error is raised.
+    void saveCommandEdits(const std::vector<TCommandEdit>& edits);
+
     int getCommandCount() const { return static_cast<int>(commands_.size()); }
     int getCommandGroupCount() const { return static_cast<int>(groups_.size()); }
     // In name order.

@@ -52,6 +52,8 @@ public:
     // Ends a transmission that repeats until cleared.
     virtual void Clear() {}
     virtual void sendInteger(int32_t /*value*/, int /*repeatCount*/, int /*durationMs*/) {}
+    // Whether sendInteger puts anything on the air (only a transmitter that draws the waveform itself).
+    virtual bool canSendInteger() const { return false; }
     // Waits until the sender thread has no request left; false on time-out.
     virtual bool waitUntilIdle(std::chrono::milliseconds timeout) = 0;
     // Why the last request could not be sent (it was also reported to the worker exception

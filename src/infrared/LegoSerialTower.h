@@ -25,6 +25,7 @@ public:
 
     void transmit(const std::string& commandName, int repeatCount, int durationMs) override;
     void sendInteger(int32_t value, int repeatCount, int durationMs) override;
+    bool canSendInteger() const override { return true; }
     std::string primaryFilenameID() const override { return "lego-serial"; }
     std::string deviceID() const override { return "Lego Serial Tower: " + port_.path(); }
     void Clear() override;

@@ -74,4 +74,8 @@ void TTransmitObject::sendInteger(int32_t value, int repeatCount, int durationMs
     }
 }
 
+bool TTransmitObject::canSendInteger() const {
+    return device_ != nullptr && device_->canSendInteger();
+}
+
 } // namespace quillon

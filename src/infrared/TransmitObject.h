@@ -24,6 +24,8 @@ public:
     void sendStopCommand();
     void sendClearCommand();
     void sendInteger(int32_t value, int repeatCount, int durationMs);
+    // False when sendInteger would send nothing: no transmitter, or one that only knows its code table.
+    bool canSendInteger() const;
 
     TInfraredDevice* device() const { return device_; }
 

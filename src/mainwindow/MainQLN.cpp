@@ -4,8 +4,10 @@
 #include "AppPaths.h"
 #include "Conversions.h"
 #include "DBusInstanceBus.h"
+#include "EditCommandDetails.h"
 #include "ErrorLog.h"
 #include "ExceptionDialog.h"
+#include "ISobotLab.h"
 #include "IniFile.h"
 #include "InstructionsBox.h"
 #include "PlaySapienThread.h"
@@ -67,7 +69,7 @@ const ModuleLink kSystemModules[] = {
 const ModuleLink kMiscellaneous[] = {
     {"Choose Robot", "main-form-choose-robot-info.rtf", true},
     {"Transfer", "main-form-transfer-info.rtf", false},
-    {"Edit Command Details", "main-form-edit-command-details-info.rtf", false},
+    {"Edit Command Details", "main-form-edit-command-details-info.rtf", true},
 };
 
 QUrl docsPage(const char* name) {
@@ -149,12 +151,25 @@ void TfrmMain::buildWindow() {
         QLabel* label = addLink(module);
         if (QString(module.caption) == "Choose Robot") {
             connect(label, &QLabel::linkActivated, this, &TfrmMain::chooseRobot);
+        } else if (QString(module.caption) == "Edit Command Details") {
+            connect(label, &QLabel::linkActivated, this, &TfrmMain::showEditCommandDetails);
         }
     }
-    // The i-SOBOT lab has no window yet; the button stays hidden as it always is.
+    // Hidden as it always was; Ctrl+Shift+I still reaches it.
     auto* isobotLab = new QPushButton("i-SOBOT Lab", central);
     isobotLab->setObjectName("cmdISobotLab");
     isobotLab->hide();
+    connect(isobotLab, &QPushButton::clicked, this, [this] {
+        if (isobotLab_ != nullptr) {
+            isobotLab_->show();
+            isobotLab_->raise();
+            isobotLab_->activateWindow();
+        }
+    });
+    auto* showLab = new QAction(this);
+    showLab->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    connect(showLab, &QAction::triggered, isobotLab, &QPushButton::click);
+    addAction(showLab);
     links->addWidget(isobotLab, row++, 0);
     lower->addLayout(links);
     tipsBox_ = new TInstructionsBox(central);
@@ -171,6 +186,9 @@ void TfrmMain::buildWindow() {
         statusBar()->addWidget(label, panel == 2 ? 1 : 0);
     }
 
+    QMenu* tools = menuBar()->addMenu("&Tools");
+    tools->addAction("&Time Robot Commands...", this, &TfrmMain::showEditCommandDetails)
+        ->setObjectName("mnuTimeRobotCommands");
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction("&Documentation", this, [this] { shellOpen(this, docsPage("helpdocs.html")); });
     help->addAction("&About", this, [this] { about_->exec(); });
@@ -286,6 +304,8 @@ void TfrmMain::startUp() {
     rawFilePlayer_ = new TfrmRawFilePlayer(
         session_->recoThread(), [this](const std::string& fileName) { playWaveFile(fileName); }, this);
     voiceControl_->setWindowFlag(Qt::Window);
+    editCommandDetails_ = new TfrmEditCommandDetails(*session_, this);
+    isobotLab_ = new TfrmISOBOTLab(session_->transmitObject(), this);
     workshop_->addCommandTabHost(voiceControl_);
     startedUp_ = true;
     trace("main", "Initialization completed.");
@@ -387,6 +407,12 @@ void TfrmMain::showScriptEditor() {
     }
 }
 
+void TfrmMain::showEditCommandDetails() {
+    if (editCommandDetails_ != nullptr) {
+        editCommandDetails_->exec();
+    }
+}
+
 void TfrmMain::startVoiceControlSystem() {
     if (session_ == nullptr || voiceControl_ == nullptr) {
         return;
@@ -461,6 +487,10 @@ void TfrmMain::shutDown() {
     // The windows go before the session they show.
     delete rawFilePlayer_;
     rawFilePlayer_ = nullptr;
+    delete editCommandDetails_;
+    editCommandDetails_ = nullptr;
+    delete isobotLab_;
+    isobotLab_ = nullptr;
     if (voiceControl_ != nullptr) {
         delete voiceControl_;
         voiceControl_ = nullptr;

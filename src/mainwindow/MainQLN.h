@@ -21,6 +21,8 @@ class TCommandDetails;
 class TDBusInstanceBus;
 class TIniFile;
 class TfrmAbout;
+class TfrmEditCommandDetails;
+class TfrmISOBOTLab;
 class TfrmScriptShop;
 class TfrmRawFilePlayer;
 class TfrmStatusMessage;
@@ -60,6 +62,10 @@ public:
     std::string scriptStartBlock() const override;
     void voiceControlSystemReady() override;
     TfrmVideoHelp* videoHelpWindow() const { return videoHelp_; }
+    TfrmEditCommandDetails* editCommandDetailsWindow() const { return editCommandDetails_; }
+    TfrmISOBOTLab* isobotLab() const { return isobotLab_; }
+    // Modal; from the "Edit Command Details" link and the timing menu item.
+    void showEditCommandDetails();
 
     TRobot getCurrentRobot() const;
     TCommandDetails* getCurrentRobotHasSpecialUsageLabel(const std::string& label) const;
@@ -101,6 +107,8 @@ private:
     TfrmStatusMessage* statusWindow_ = nullptr;
     TWaveOutWrapper* waveOut_ = nullptr;
     TfrmRawFilePlayer* rawFilePlayer_ = nullptr;
+    TfrmEditCommandDetails* editCommandDetails_ = nullptr;
+    TfrmISOBOTLab* isobotLab_ = nullptr;
     bool shuttingDown_ = false;
     bool startUpPosted_ = false;
     bool startedUp_ = false;

@@ -1,9 +1,11 @@
 #include "RobosapienCommands.h"
+#include "ReadOnlyFolder.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
 
 using namespace quillon;
+using quillon::testing::ReadOnlyFolder;
 using quillon::testing::TempTree;
 
 namespace {
@@ -200,4 +202,35 @@ TEST_F(RobosapienCommandsTest, SavingKeepsABackupAndWritesTheHeaderBlock) {
               std::string::npos);
     TRobosapienCommands reloaded("TOY", tree.path("codes/TOY-codes.txt"));
     EXPECT_EQ(reloaded.getCommandByName("Walk").defaultWaitTime, 3000);
+}
+
+TEST_F(RobosapienCommandsTest, EditsSaveTogetherOrNotAtAll) {
+    const std::string original =
+        kGroups + "ITEM: Walk, 2500, Walk, walk, Moves, 0, true, none, 1, true\n" + kSpecials;
+    const auto commands = load(original);
+    TCommandDetails& walk = commands->getCommandByName("Walk");
+    TCommandDetails& stop = commands->getCommandByName("Stop");
+    auto editedWalk = walk.Clone();
+    editedWalk->defaultWaitTime = 3100;
+    auto editedStop = stop.Clone();
+    editedStop->enableVoiceReco = false;
+    const std::vector<TRobosapienCommands::TCommandEdit> edits{{&walk, editedWalk.get()},
+                                                               {&stop, editedStop.get()}};
+    {
+        // Neither the backup nor the file can be written: the records keep what the file says.
+        ReadOnlyFolder codes(tree.path("codes"));
+        EXPECT_THROW(commands->saveCommandEdits(edits), EQuillonError);
+    }
+    EXPECT_EQ(walk.defaultWaitTime, 2500);
+    EXPECT_TRUE(stop.enableVoiceReco);
+    EXPECT_EQ(tree.read("codes/TOY-codes.txt"), original);
+    EXPECT_FALSE(tree.exists("codes/TOY-codes.~txt"));
+
+    commands->saveCommandEdits(edits);
+    EXPECT_TRUE(walk.Equals(*editedWalk));
+    EXPECT_TRUE(stop.Equals(*editedStop));
+    EXPECT_EQ(tree.read("codes/TOY-codes.~txt"), original);
+    TRobosapienCommands reloaded("TOY", tree.path("codes/TOY-codes.txt"));
+    EXPECT_EQ(reloaded.getCommandByName("Walk").defaultWaitTime, 3100);
+    EXPECT_FALSE(reloaded.getCommandByName("Stop").enableVoiceReco);
 }

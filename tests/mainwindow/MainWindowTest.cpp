@@ -1,18 +1,23 @@
 #include "About.h"
+#include "EditCommandDetails.h"
 #include "EmulatedLegoTower.h"
 #include "ErrorOf.h"
 #include "ExceptionDialog.h"
+#include "ISobotLab.h"
 #include "IniFile.h"
 #include "InstructionsBox.h"
 #include "MainQLN.h"
 #include "ModalAnswerer.h"
+#include "QuillonSession.h"
 #include "ScriptShop.h"
 #include "TempTree.h"
 #include "VideoHelp.h"
 #include "VoiceControl.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -118,6 +123,26 @@ private slots:
             window->grab().save(qEnvironmentVariable("QUILLON_SCREENSHOTS") + "/main-window.png");
             window->aboutWindow()->grab().save(qEnvironmentVariable("QUILLON_SCREENSHOTS") + "/about.png");
         }
+        // Edit Command Details comes up modally from its link and from the timing menu item.
+        QVERIFY(window->link("Edit Command Details")->isEnabled());
+        QStringList opened;
+        const auto answer = [&opened](TfrmEditCommandDetails* details) {
+            opened << QString::number(details->findChild<QListWidget*>("lstCommands")->count());
+            details->findChild<QPushButton*>("cmdCancel")->click();
+        };
+        answerNextModal<TfrmEditCommandDetails>(answer);
+        emit window->link("Edit Command Details")->linkActivated("#");
+        answerNextModal<TfrmEditCommandDetails>(answer);
+        window->findChild<QAction*>("mnuTimeRobotCommands")->trigger();
+        const QString commands = QString::number(window->session()->commandDatabase().getCommandCount());
+        QCOMPARE(opened, (QStringList{commands, commands}));
+        // The hidden i-SOBOT Lab button opens the lab on the robot's tower.
+        auto* labButton = window->findChild<QPushButton*>("cmdISobotLab");
+        QVERIFY(labButton->isHidden());
+        labButton->click();
+        QVERIFY(window->isobotLab()->isVisible());
+        QVERIFY(window->isobotLab()->findChild<QLabel*>("lblNoTower")->isHidden());
+        window->isobotLab()->hide();
         // A live command reaches the robot through the engine and the tower.
         window->setPlayCommandNow("Stop");
         QVERIFY(tower.waitForFrames(1, std::chrono::seconds(3)));

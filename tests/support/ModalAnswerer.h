@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quillon::testing {
 
@@ -26,5 +29,38 @@ template <class Modal> void answerNextModal(std::function<void(Modal*)> answer) 
     });
     timer->start(50);
 }
+
+// While it lives, closes (as Escape would) every modal window that read knows, looking every 20 ms,
+// and keeps what read makes of it; read gives nothing for other windows, which are left alone. For
+// windows a test expects only sometimes, or never: one that nobody closes would stop the test.
+class ModalRecorder {
+public:
+    using Reader = std::function<std::optional<QString>(QDialog*)>;
+
+    static std::optional<QString> messageBoxText(QDialog* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            return box->text();
+        }
+        return std::nullopt;
+    }
+
+    explicit ModalRecorder(Reader read = messageBoxText) : read_(std::move(read)) {
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                if (const std::optional<QString> text = read_(modal)) {
+                    seen << *text;
+                    modal->reject();
+                }
+            }
+        });
+        timer_.start(20);
+    }
+
+    QStringList seen;
+
+private:
+    Reader read_;
+    QTimer timer_;
+};
 
 } // namespace quillon::testing

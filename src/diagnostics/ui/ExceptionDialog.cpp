@@ -169,6 +169,14 @@ void TExceptionHandler::showException(const std::string& message, const std::str
     messagesOnScreen.erase(message);
 }
 
+void TExceptionHandler::reportErrorsOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& error) {
+        showException(error.what(), typeid(error).name(), {});
+    }
+}
+
 bool TQuillonApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);

@@ -55,6 +55,9 @@ public:
     static void showException(const std::string& message, const std::string& errorClass,
                               const std::string& threadInfo);
     static bool showing();
+    // Runs an event handler's work and shows the error it raises here: the toolkit's own frames are
+    // built without exception support, so an error that unwinds through them skips their clean-up.
+    static void reportErrorsOf(const std::function<void()>& action);
 };
 
 // An application whose event handlers' uncaught errors end in the report dialog.
