@@ -87,6 +87,11 @@ std::string TObjectContainer::saveToString() const {
     return text;
 }
 
+void TObjectContainer::saveToDisk(const std::string& fileName) {
+    fileName_ = fileName;
+    saveToDisk();
+}
+
 void TObjectContainer::saveToDisk() {
     if (fileName_.empty()) {
         throw EQuillonError(

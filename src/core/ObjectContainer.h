@@ -52,6 +52,8 @@ public:
     std::string saveToString() const;
     // Saves over the file last loaded, keeping the previous content as "<name>.~txt".
     void saveToDisk();
+    // The same for a container that may not have been loaded from its file yet.
+    void saveToDisk(const std::string& fileName);
 
     // Takes the object; raises when its key is already present (letter case ignored).
     void Add(std::unique_ptr<TObjectContained> object);

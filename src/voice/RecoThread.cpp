@@ -54,6 +54,10 @@ void TRecoThread::releaseClient(TMessageTarget* client) {
     client_.compare_exchange_strong(client, nullptr);
 }
 
+void TRecoThread::releaseAudioSource(TRecoAudioSource* recorder) {
+    recorder_.compare_exchange_strong(recorder, nullptr);
+}
+
 bool TRecoThread::waitForReady(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mailboxMutex_);
     completion_.wait_for(lock, timeout, [&] { return ready_.load() || finished_.load(); });

@@ -54,6 +54,8 @@ public:
 
     // A client that goes away: nothing is posted to it any more.
     void releaseClient(TMessageTarget* client);
+    // A recorder that goes away: no audio is taken from it any more.
+    void releaseAudioSource(TRecoAudioSource* recorder);
     // The microphone's recorder, and a call's audio that replaces it while its send is started.
     void setAudioSources(TRecoAudioSource* recorder, TCallAudioSource* call);
 

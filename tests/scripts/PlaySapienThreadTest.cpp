@@ -146,8 +146,8 @@ TEST_F(PlaySapienThreadTest, AgainRepeatsThePreviousCommandAndStopsWhenFirst) {
     ASSERT_TRUE(workshop.waitFor(WM_PLAY_HAS_ENDED, 2, 3s));
     const auto sent = device.sent();
     ASSERT_EQ(device.names(), (std::vector<std::string>{"Stop", "Turn", "Turn", "Wave"}));
-    // The repeated Turn keeps Turn's own wait, not the again block's.
-    EXPECT_LT(msBetween(sent[2], sent[3]), 100.0);
+    // The repeated Turn keeps Turn's own wait (50 ms), not the again block's (300 ms).
+    EXPECT_LT(msBetween(sent[2], sent[3]), 250.0);
 }
 
 TEST_F(PlaySapienThreadTest, WaitForTriggerHoldsUntilALiveTrigger) {

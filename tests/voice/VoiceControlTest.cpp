@@ -18,12 +18,15 @@
 #include "QuillonSession.h"
 #include "RecoThread.h"
 #include "RecordingBus.h"
+#include "RobosapienCommands.h"
 #include "RobotList.h"
 #include "ScriptPlayControl.h"
 #include "ScriptShop.h"
 #include "SpeechFeeder.h"
 #include "StatusMessage.h"
 #include "TempTree.h"
+#include "TestVoiceCommand.h"
+#include "VoiceCommandEditor.h"
 #include "VoiceCommandToScript.h"
 #include "VoiceControlHost.h"
 #include "WorkshopHost.h"
@@ -36,6 +39,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QtTest>
 
 #include <filesystem>
@@ -134,6 +138,34 @@ private:
         return false;
     }
 
+    // The row of the basic commands grid that shows the title.
+    static int rowOf(QTableWidget& grid, const QString& title) {
+        for (int row = 0; row < grid.rowCount(); ++row) {
+            if (grid.item(row, 0)->text() == title) {
+                return row;
+            }
+        }
+        return -1;
+    }
+
+    // In the open tester: types the phrase and tests it, speaking `spoken` in one voice after another,
+    // until the engine heard the phrase or every voice was tried.
+    bool testPhrase(TfrmTestVoiceCommand* tester, const QString& phrase, const std::string& spoken) {
+        tester->phraseBox()->clear();
+        QTest::keyClicks(tester->phraseBox(), phrase);
+        for (const char* voice : kVoices) {
+            QTest::mouseClick(tester->testButton(), Qt::LeftButton);
+            feeder_->sayFile(speech_.rawFile("vc-" + std::string(voice) + "-" + spoken));
+            if (!QTest::qWaitFor([&] { return tester->testButton()->isEnabled(); }, 8000)) {
+                return false;
+            }
+            if (tester->okButton()->isEnabled()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void listen() {
         QTest::mouseClick(button("cmdRecognizeSpeech"), Qt::LeftButton);
         QVERIFY(voice_->recognitionRunning());
@@ -144,9 +176,9 @@ private:
 private slots:
     void initTestCase() {
         for (const char* voice : kVoices) {
-            for (const char* text :
-                 {"walk forward", "turn right", "terminate", "dance now", "ignore commands",
-                  "accept commands", "ignore off", "do it again", "wave hello", "play script"}) {
+            for (const char* text : {"walk forward", "turn right", "terminate", "dance now",
+                                     "ignore commands", "accept commands", "ignore off", "do it again",
+                                     "wave hello", "play script", "spin around"}) {
                 speech_.add("vc-" + std::string(voice) + "-" + ReplaceCharWithString(text, ' ', "-"), text,
                             voice);
             }
@@ -381,6 +413,121 @@ private slots:
         QCOMPARE(
             QString::fromStdString(errorOf([&] { window.showStatusMessage("", "", {}, 0); })),
             QString("(TfrmStatusMessage.showStatusMessage) Delayed operation procedure must not be NULL."));
+    }
+
+    void aNewPhraseIsTestedSavedAndThenDrivesTheRobot() {
+        open();
+        const std::string codes = session_->commandDatabase().fileName();
+        bool accepted = false;
+        answerNextModal<TfrmVoiceCommandEditor>([&](TfrmVoiceCommandEditor* editor) {
+            QTableWidget& grid = *editor->basicCommands();
+            const int row = rowOf(grid, "Turn Right");
+            QCOMPARE(grid.item(row, 1)->text(), QString("TURN RIGHT"));
+            answerNextModal<TfrmTestVoiceCommand>([&](TfrmTestVoiceCommand* tester) {
+                accepted = testPhrase(tester, "spin around", "spin-around");
+                QCOMPARE(tester->heardLabel()->text(),
+                         QString(accepted ? "SPIN_AROUND" : tester->heardLabel()->text()));
+                if (qEnvironmentVariableIsSet("QUILLON_SCREENSHOTS")) {
+                    tester->grab().save(qEnvironmentVariable("QUILLON_SCREENSHOTS") +
+                                        "/voice-command-tester.png");
+                }
+                accepted ? tester->okButton()->click() : tester->reject();
+            });
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                              grid.visualItemRect(grid.item(row, 0)).center());
+            QCOMPARE(grid.item(rowOf(grid, "Turn Right"), 1)->text(),
+                     QString(accepted ? "SPIN AROUND" : "TURN RIGHT"));
+            if (qEnvironmentVariableIsSet("QUILLON_SCREENSHOTS")) {
+                editor->grab().save(qEnvironmentVariable("QUILLON_SCREENSHOTS") +
+                                    "/voice-command-editor.png");
+            }
+            editor->accept();
+        });
+        voice_->editVoiceCommands();
+        QVERIFY2(accepted, "the engine never heard the new phrase");
+        // Saved at once, the previous file kept as the backup.
+        QVERIFY(loadStringFromFile(codes).find("SPIN AROUND") != std::string::npos);
+        QVERIFY(loadStringFromFile(changeFileExt(codes, ".~txt")).find("TURN RIGHT") != std::string::npos);
+        // From now on the new phrase drives the robot.
+        voice_->mainPages()->setTabVisible(1, true);
+        voice_->mainPages()->setCurrentIndex(1);
+        listen();
+        QVERIFY2(sayUntil("spin around", [&] { return countOf(kTurnRight) > 0; }),
+                 "the new phrase was not obeyed");
+    }
+
+    void aPhraseNotHeardIsNotTakenAndRefusalsSayWhy() {
+        open();
+        const std::string codes = session_->commandDatabase().fileName();
+        const std::string before = loadStringFromFile(codes);
+        QStringList refusals;
+        answerNextModal<TfrmTestVoiceCommand>([&](TfrmTestVoiceCommand* tester) {
+            const struct {
+                const char* phrase;
+                const char* reason;
+            } cases[] = {
+                {"!!! ...", "The voice command you have entered is empty (or contains only punctuation)."},
+                {" turn right. ", "The voice command you have entered is the same as the old one."},
+                {"go forward",
+                 "You are already using that voice command for one of the Robosapien remote control "
+                 "functions."},
+                {"terminate", "That voice command is reserved for use by Quillon itself."},
+            };
+            for (const auto& c : cases) {
+                tester->phraseBox()->clear();
+                QTest::keyClicks(tester->phraseBox(), c.phrase);
+                answerNextModal<QMessageBox>([&refusals](QMessageBox* box) {
+                    refusals << box->text();
+                    box->accept();
+                });
+                QTest::mouseClick(tester->testButton(), Qt::LeftButton);
+                QVERIFY2(refusals.size() > 0 && refusals.back().startsWith(c.reason), c.phrase);
+                QVERIFY(!tester->okButton()->isEnabled());
+            }
+            // Heard as something else: not taken.
+            tester->phraseBox()->clear();
+            QTest::keyClicks(tester->phraseBox(), "jump high");
+            QTest::mouseClick(tester->testButton(), Qt::LeftButton);
+            feeder_->sayFile(speech_.rawFile("vc-en-us-walk-forward"));
+            QVERIFY(QTest::qWaitFor([&] { return tester->testButton()->isEnabled(); }, 10000));
+            QVERIFY(!tester->okButton()->isEnabled());
+            QCOMPARE(tester->instructions()->documentName(), std::string("test-voice-command-3-fail.rtf"));
+            QCOMPARE(tester->candidatePhrase(), std::string("JUMP_HIGH"));
+            tester->reject();
+        });
+        QCOMPARE(voice_->voiceCommandTester()->TestVoiceCommand("Turn Right", "TURN RIGHT"), std::string());
+        QCOMPARE(refusals.size(), 4);
+        QCOMPARE(loadStringFromFile(codes), before);
+    }
+
+    void aSaveThatFailsLosesNothing() {
+        open();
+        TRobosapienCommands& commands = session_->commandDatabase();
+        const std::string codes = commands.fileName();
+        const std::string before = loadStringFromFile(codes);
+        // The backup cannot be written: a folder stands where it would go.
+        forceDirectories(changeFileExt(codes, ".~txt"));
+        TfrmVoiceCommandEditor& editor = *voice_->voiceCommandEditor();
+        editor.reloadGrids();
+        QTableWidget& grid = *editor.basicCommands();
+        const int row = rowOf(grid, "Turn Right");
+        const std::string error = errorOf([&] { editor.applyPhrase(grid, row, "SPIN AROUND"); });
+        QVERIFY2(error.find("backup") != std::string::npos, error.c_str());
+        QCOMPARE(grid.item(row, 1)->text(), QString("TURN RIGHT"));
+        QCOMPARE(commands.getCommandByName("Turn_Right").voiceRecoPhrases,
+                 (TDynamicStringArray{"TURN RIGHT"}));
+        QCOMPARE(loadStringFromFile(codes), before);
+        // The same for a script's phrase.
+        StringToFile("", session_->layout().buildScriptFilespec("ROBOSAPIEN_V1", "dance.rsm"));
+        session_->voiceToScript().newMapping("dance now", "dance.rsm");
+        forceDirectories(changeFileExt(session_->voiceToScriptFileName(), ".txt"));
+        editor.reloadGrids();
+        QTableWidget& mine = *editor.myCommands();
+        QCOMPARE(mine.item(0, 1)->text(), QString("DANCE NOW"));
+        QVERIFY(errorOf([&] { editor.applyPhrase(mine, 0, "BOOGIE"); }) != "(no error)");
+        QCOMPARE(mine.item(0, 1)->text(), QString("DANCE NOW"));
+        QCOMPARE(session_->voiceToScript().findByVoiceCommand("dance now"), std::string("dance.rsm"));
+        QCOMPARE(session_->voiceToScript().findByVoiceCommand("boogie"), std::string());
     }
 
     void anAccuracyChangeAnsweredNoChangesNothing() {

@@ -182,7 +182,11 @@ void TCalibrationPage::testRobot() {
 }
 
 void TCalibrationPage::testSpeakers() {
-    const std::string path = audioFolder() + kSpeakerTestFile;
+    playAndAsk(kSpeakerTestFile);
+}
+
+void TCalibrationPage::playAndAsk(const char* soundFile) {
+    const std::string path = audioFolder() + soundFile;
     if (!fileExists(path)) {
         throw EQuillonError("(TfrmVoiceControl.playTheSound) Missing sound file: " + std::string(CRLF) +
                             "  " + path + ".");
@@ -215,14 +219,7 @@ void TCalibrationPage::keepRecording(const TDynamicSmallIntArray& samples, const
 }
 
 void TCalibrationPage::playMyVoice() {
-    const std::string path = audioFolder() + kVoiceRecordingFile;
-    if (!fileExists(path)) {
-        throw EQuillonError("(TfrmVoiceControl.playTheSound) Missing sound file: " + std::string(CRLF) +
-                            "  " + path + ".");
-    }
-    host_.playWaveFile(path);
-    enableAnswers(true);
-    loadStep("result");
+    playAndAsk(kVoiceRecordingFile);
 }
 
 void TCalibrationPage::recordRobot() {

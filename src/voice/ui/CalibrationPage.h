@@ -65,6 +65,8 @@ private:
     void loadStep(const std::string& step);
     void testRobot();
     void testSpeakers();
+    // Plays a sound of the audio folder and asks whether it was heard.
+    void playAndAsk(const char* soundFile);
     void recordMyVoice();
     void playMyVoice();
     // A recording as the engine writes it as a wave file, and as raw samples beside it.

@@ -12,7 +12,9 @@
 #include "RecoThread.h"
 #include "ScriptPlayControl.h"
 #include "StatusMessage.h"
+#include "TestVoiceCommand.h"
 #include "Trace.h"
+#include "VoiceCommandEditor.h"
 #include "VoiceCommandToScript.h"
 #include "VoiceControlHost.h"
 #include "WindowPlacement.h"
@@ -98,6 +100,9 @@ TfrmVoiceControl::TfrmVoiceControl(TQuillonSession& session, TVoiceControlHost& 
     listener_ = new TVoiceListener(
         session.recoThread(), [&host] { return host.isShuttingDown(); }, this);
     statusWindow_ = new TfrmStatusMessage(this);
+    voiceCommandTester_ = new TfrmTestVoiceCommand(
+        *this, session.recoThread(), [&host] { return host.isShuttingDown(); }, this);
+    voiceCommandEditor_ = new TfrmVoiceCommandEditor(session, *voiceCommandTester_, this);
     buildWindow();
     buildMenus();
     connect(listener_, &TVoiceListener::recognised, this, &TfrmVoiceControl::onRecognised);
@@ -353,8 +358,7 @@ void TfrmVoiceControl::buildDebugTests(QLayout* layout) {
 
 void TfrmVoiceControl::buildMenus() {
     mnuEdit_ = menuBar()->addMenu("&Edit");
-    // The voice command editor comes with its own window.
-    mnuEdit_->addAction("&Voice Commands")->setEnabled(false);
+    mnuEdit_->addAction("&Voice Commands", this, &TfrmVoiceControl::editVoiceCommands);
     mnuSettings_ = menuBar()->addMenu("&Settings");
     const auto accuracy = [this](const char* caption, const char* level) {
         QAction* action = mnuSettings_->addAction(caption);
@@ -414,6 +418,15 @@ void TfrmVoiceControl::displayStatus(const QString& text, int panel) {
 void TfrmVoiceControl::runWithStatus(const std::string& message, const std::string& caption,
                                      std::function<void()> operation, int delaySeconds) {
     statusWindow_->showStatusMessage(message, caption, std::move(operation), delaySeconds);
+}
+
+void TfrmVoiceControl::editVoiceCommands() {
+    stopListening();
+    const int result = voiceCommandEditor_->exec();
+    // A phrase under test may have taken an old one's place in the engine: the phrases in force go back.
+    if (result == QDialog::Accepted || voiceCommandTester_->contextChanged()) {
+        updateSpeechEngine("editVoiceCommands");
+    }
 }
 
 // ---- Start-up, activation and shut-down ----

@@ -31,6 +31,8 @@ class TLedIndicator;
 class TQuillonSession;
 class TVoiceControlHost;
 class TfrmStatusMessage;
+class TfrmTestVoiceCommand;
+class TfrmVoiceCommandEditor;
 
 // The voice control window: builds the phrases the speech engine listens for, opens and closes
 // recognition runs, acts on each recognised phrase (through the router the headless listener shares),
@@ -57,6 +59,10 @@ public:
     void stopListening();
     bool isDuplicateVoiceCommand(const std::string& phrase, std::string& reason) const;
     void changeEngineAccuracy(const std::string& level);
+    // "&Voice Commands": the editor, then the engine's phrases rebuilt.
+    void editVoiceCommands();
+    TfrmVoiceCommandEditor* voiceCommandEditor() const { return voiceCommandEditor_; }
+    TfrmTestVoiceCommand* voiceCommandTester() const { return voiceCommandTester_; }
     void reloadSpeechEngine();
     void updateSphinxConfigFile(const std::string& level) const;
     void restoreThresholds();
@@ -117,6 +123,8 @@ private:
     TVoiceCommandRouter router_;
     TVoiceListener* listener_ = nullptr;
     TfrmStatusMessage* statusWindow_ = nullptr;
+    TfrmTestVoiceCommand* voiceCommandTester_ = nullptr;
+    TfrmVoiceCommandEditor* voiceCommandEditor_ = nullptr;
     TVolumeThresholds thresholds_;
 
     TInstructionsBox* memoInstructions_ = nullptr;

@@ -19,7 +19,6 @@ constexpr int kDeviceWatchMs = 500;
 TVoiceListener::TVoiceListener(TRecoThread& thread, TfrmWaveRecord::TShutdownStatus shuttingDown,
                                QObject* parent)
     : QObject(parent), thread_(thread), shuttingDown_(std::move(shuttingDown)) {
-    thread_.setAudioSources(&recorderAudio_, nullptr);
     deviceWatch_ = new QTimer(this);
     deviceWatch_->setInterval(kDeviceWatchMs);
     connect(deviceWatch_, &QTimer::timeout, this, &TVoiceListener::checkDevice);
@@ -27,7 +26,7 @@ TVoiceListener::TVoiceListener(TRecoThread& thread, TfrmWaveRecord::TShutdownSta
 
 TVoiceListener::~TVoiceListener() {
     recorder_.stopListening();
-    thread_.setAudioSources(nullptr, nullptr);
+    thread_.releaseAudioSource(&recorderAudio_);
     thread_.releaseClient(this);
 }
 
@@ -47,6 +46,9 @@ void TVoiceListener::startRecognition() {
     }
     queue_.Clear();
     mode_ = mdRecognition;
+    // Windows take turns on the one recognition thread (voice control, the phrase tester): the run that
+    // starts brings its own microphone.
+    thread_.setAudioSources(&recorderAudio_, nullptr);
     thread_.getBeginUtterance_SyncCall(this).doBeginUtterance_ext(silenceMs_, failsafeMs_);
     try {
         startRecorder();

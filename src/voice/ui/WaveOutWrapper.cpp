@@ -1,5 +1,7 @@
 #include "WaveOutWrapper.h"
 
+#include "AudioErrorText.h"
+
 #include "QuillonError.h"
 #include "TextHelpers.h"
 #include "Trace.h"
@@ -25,22 +27,6 @@ constexpr int kPlayedOutPollMs = 20;
 // A device that does not get on with the sound is let go this long after the whole sound could have played
 // from the moment it took the last buffer.
 constexpr int64_t kPlayedOutGraceUs = 5'000'000;
-
-std::string errorText(QAudio::Error error) {
-    switch (error) {
-    case QAudio::NoError:
-        return "No error";
-    case QAudio::OpenError:
-        return "The audio device could not be opened";
-    case QAudio::IOError:
-        return "Writing to the audio device failed";
-    case QAudio::UnderrunError:
-        return "The audio device was not given data in time";
-    case QAudio::FatalError:
-        return "The audio device is no longer available";
-    }
-    return "Unknown audio error";
-}
 
 } // namespace
 
@@ -153,7 +139,7 @@ void TWaveOutWrapper::playWaveFile(const std::string& deviceName, const std::str
     sink_->setBufferSize(kBufferCount * kBufferBytes);
     sink_->start(stream_.get());
     if (sink_->error() != QAudio::NoError || sink_->state() == QAudio::StoppedState) {
-        const std::string reason = errorText(sink_->error());
+        const std::string reason = audioErrorText(sink_->error(), false);
         stop();
         refuse(reason);
     }
@@ -186,7 +172,7 @@ void TWaveOutWrapper::sinkStateChanged(QAudio::State state) {
         return;
     }
     if (state == QAudio::StoppedState && sink_->error() != QAudio::NoError) {
-        trace("voice", "(TWaveOutWrapper) " + errorText(sink_->error()) + ".");
+        trace("voice", "(TWaveOutWrapper) " + audioErrorText(sink_->error(), false) + ".");
         stop();
     }
 }

@@ -1,5 +1,7 @@
 #include "WaveRecord.h"
 
+#include "AudioErrorText.h"
+
 #include "QuillonError.h"
 #include "TextHelpers.h"
 #include "Trace.h"
@@ -11,26 +13,6 @@
 #include <cstring>
 
 namespace quillon {
-
-namespace {
-
-std::string errorText(QAudio::Error error) {
-    switch (error) {
-    case QAudio::NoError:
-        return "No error";
-    case QAudio::OpenError:
-        return "The audio device could not be opened";
-    case QAudio::IOError:
-        return "Reading from the audio device failed";
-    case QAudio::UnderrunError:
-        return "The audio device delivered no data in time";
-    case QAudio::FatalError:
-        return "The audio device is no longer available";
-    }
-    return "Unknown audio error";
-}
-
-} // namespace
 
 TfrmWaveRecord::TfrmWaveRecord(QObject* parent) : QObject(parent) {}
 
@@ -100,7 +82,7 @@ void TfrmWaveRecord::startListening(TMessageTarget* client, int sampleRate, cons
         stream_ = source_->start();
         if (stream_ == nullptr || source_->error() != QAudio::NoError) {
             throw EQuillonError("(TfrmWaveInOut.startListening) Error starting recording: " +
-                                std::string(CRLF) + errorText(source_->error()) + ".");
+                                std::string(CRLF) + audioErrorText(source_->error(), true) + ".");
         }
         connect(stream_, &QIODevice::readyRead, this, &TfrmWaveRecord::readAudio);
     } catch (...) {
@@ -199,7 +181,7 @@ void TfrmWaveRecord::queueRecordedBlock(const uint8_t* bytes, size_t count) {
 void TfrmWaveRecord::stateChanged(QAudio::State) {
     if (listening_ && source_ && source_->error() != QAudio::NoError &&
         source_->error() != QAudio::UnderrunError) {
-        fail(errorText(source_->error()) + ".");
+        fail(audioErrorText(source_->error(), true) + ".");
     }
 }
 

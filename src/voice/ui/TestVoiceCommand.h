@@ -1,0 +1,82 @@
+#pragma once
+
+#include "TextHelpers.h"
+#include "WaveRecord.h"
+
+#include <QDialog>
+
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace quillon {
+
+class TInstructionsBox;
+class TLedIndicator;
+class TRecoThread;
+class TfrmVoiceControl;
+class TVoiceListener;
+
+// The voice command tester: the user types a new phrase, the engine listens for it in place of the old
+// one, and only a phrase the engine heard exactly can be taken.
+class TfrmTestVoiceCommand : public QDialog {
+    Q_OBJECT
+
+public:
+    // Listens through a microphone of its own, while voice control's is off.
+    TfrmTestVoiceCommand(TfrmVoiceControl& voiceControl, TRecoThread& thread,
+                         TfrmWaveRecord::TShutdownStatus shuttingDown, QWidget* parent = nullptr);
+    ~TfrmTestVoiceCommand() override;
+
+    // Shows the tester for a phrase; the new phrase, trimmed, when the user took one, else empty.
+    std::string TestVoiceCommand(const std::string& title, const std::string& currentPhrase);
+    // The engine's phrases with the candidate in place of the old phrase.
+    TDynamicStringArray postProcessContext(const TDynamicStringArray& phrases) const;
+
+    // Test: checks the phrase, puts it into the engine and listens for one utterance.
+    void test();
+
+    QLineEdit* phraseBox() const { return txtVoiceCommand_; }
+    QPushButton* okButton() const { return cmdOK_; }
+    QPushButton* testButton() const { return cmdTest_; }
+    QLabel* heardLabel() const { return lblRecognizedSpeech_; }
+    TVoiceListener& listener() const { return *listener_; }
+    TInstructionsBox* instructions() const { return memoInstructions_; }
+    const std::string& candidatePhrase() const { return candidatePhrase_; }
+    bool contextChanged() const { return contextChanged_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    void recognised(const QString& text, const QString& statistics);
+    void stopListening();
+    // A refused phrase: its reason, and nothing else happens.
+    void refuse(const std::string& reason);
+
+    TfrmVoiceControl& voiceControl_;
+    TVoiceListener* listener_ = nullptr;
+    QLabel* lblCommandTitle_ = nullptr;
+    QLineEdit* txtVoiceCommand_ = nullptr;
+    QLabel* lblRecognizedSpeech_ = nullptr;
+    TLedIndicator* ledListening_ = nullptr;
+    QPushButton* cmdTest_ = nullptr;
+    QPushButton* cmdOK_ = nullptr;
+    QLabel* status_ = nullptr;
+    TInstructionsBox* memoInstructions_ = nullptr;
+    QTimer* timLed_ = nullptr;
+    bool startedUp_ = false;
+    bool testing_ = false;
+    bool phraseEdited_ = false;
+    // The engine listens for a candidate since the last test.
+    bool contextChanged_ = false;
+    std::string oldPhraseKey_;
+    std::string candidatePhrase_;
+    std::string recognizedText_;
+};
+
+} // namespace quillon
