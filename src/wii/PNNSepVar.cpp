@@ -26,8 +26,8 @@ double scaledSquaredDistance(const double* x, const double* p, const double* inv
 } // namespace
 
 TPNNSepVar::TPNNSepVar(bool isVector, int32_t outputCount, int32_t inputCount)
-    : TPNNet(isVector, outputCount, inputCount), sigmas(static_cast<size_t>(inputCount > 0 ? inputCount : 0), 1.0),
-      inverseSigmas_(sigmas.size(), 1.0) {}
+    : TPNNet(isVector, outputCount, inputCount),
+      sigmas(static_cast<size_t>(inputCount > 0 ? inputCount : 0), 1.0), inverseSigmas_(sigmas.size(), 1.0) {}
 
 void TPNNSepVar::setAllSigmaValues(double sigma) {
     for (size_t k = 0; k < sigmas.size(); ++k) {
@@ -39,18 +39,19 @@ void TPNNSepVar::setAllSigmaValues(double sigma) {
 void TPNNSepVar::evaluatePattern(const TNetDataVector& data) {
     if (data.inputs.size() != static_cast<size_t>(numInputs)) {
         throw EQuillonError("(TPNNSepVar.evaluateInput) length of the input vector (" +
-                            SStr(static_cast<int64_t>(data.inputs.size())) + ") does not match the network's size(" +
-                            SStr(numInputs) + ").");
+                            SStr(static_cast<int64_t>(data.inputs.size())) +
+                            ") does not match the network's size(" + SStr(numInputs) + ").");
     }
     if (!outputIsVector && data.outputs.size() != 1) {
-        throw EQuillonError("(TPNNSepVar.evaluateOutput) length of the Output vector (" +
-                            SStr(static_cast<int64_t>(data.outputs.size())) +
-                            ") is not the expected singular class ID as expected for CLASSIFICATION networks.");
+        throw EQuillonError(
+            "(TPNNSepVar.evaluateOutput) length of the Output vector (" +
+            SStr(static_cast<int64_t>(data.outputs.size())) +
+            ") is not the expected singular class ID as expected for CLASSIFICATION networks.");
     }
     if (outputIsVector && data.outputs.size() != static_cast<size_t>(numOutputs)) {
         throw EQuillonError("(TPNNSepVar.evaluateOutput) length of the Output vector (" +
-                            SStr(static_cast<int64_t>(data.outputs.size())) + ") does not match the network's size(" +
-                            SStr(numOutputs) + ").");
+                            SStr(static_cast<int64_t>(data.outputs.size())) +
+                            ") does not match the network's size(" + SStr(numOutputs) + ").");
     }
     doPreTrainingCaseLoopPrep();
     for (double& output : outputs) {
@@ -58,8 +59,8 @@ void TPNNSepVar::evaluatePattern(const TNetDataVector& data) {
     }
     const size_t n = static_cast<size_t>(numInputs);
     for (size_t pattern = 0; pattern < patternCount(); ++pattern) {
-        const double distance =
-            scaledSquaredDistance(data.inputs.data(), patternInputs_.data() + pattern * n, inverseSigmas_.data(), n);
+        const double distance = scaledSquaredDistance(data.inputs.data(), patternInputs_.data() + pattern * n,
+                                                      inverseSigmas_.data(), n);
         double activation = std::exp(-distance);
         if (activation < kActivationFloor) {
             activation = kActivationFloor;

@@ -33,14 +33,16 @@ void TPNNSepVar_Classify::validateClassID(int32_t id) const {
     }
     if (id >= numOutputs) {
         throw EQuillonError("(TPNNSepVar_Classify.validateClassID) Class ID(" + SStr(id) +
-                            ") is greater than or equal to the specified max class ID: " + SStr(numOutputs) + ".");
+                            ") is greater than or equal to the specified max class ID: " + SStr(numOutputs) +
+                            ".");
     }
 }
 
 void TPNNSepVar_Classify::learn(const TPNNValueTypeArray& inputs, int32_t classID) {
     if (inputs.size() != static_cast<size_t>(numInputs)) {
         throw EQuillonError("(TPNNSepVar_Classify.learn) Incorrect number of inputs.  Found (" +
-                            SStr(static_cast<int64_t>(inputs.size())) + "), expected: " + SStr(numInputs) + ".");
+                            SStr(static_cast<int64_t>(inputs.size())) + "), expected: " + SStr(numInputs) +
+                            ".");
     }
     validateClassID(classID);
     store(TNetDataVector{inputs, {static_cast<double>(classID)}});

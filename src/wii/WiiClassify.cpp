@@ -16,7 +16,8 @@ namespace {
 
 const std::string kLoad = "(TWiiClassify.loadDataFile_binary) ";
 constexpr int kExpectedInputs = kWiiAxisCount * kPointsPerAxis;
-constexpr std::streamoff kInputBlockBytes = static_cast<std::streamoff>(kExpectedInputs) * wiipatterns::kInputBytes;
+constexpr std::streamoff kInputBlockBytes =
+    static_cast<std::streamoff>(kExpectedInputs) * wiipatterns::kInputBytes;
 
 // The pattern count, after checking the header's text.
 int32_t readHeader(std::istream& in) {
@@ -53,7 +54,8 @@ int32_t readHeader(std::istream& in) {
                             ") does not match the current number: 1.");
     }
     if (patternCount < 0) {
-        throw EQuillonError(kLoad + "Number of patterns in data file(" + SStr(patternCount) + ") is negative.");
+        throw EQuillonError(kLoad + "Number of patterns in data file(" + SStr(patternCount) +
+                            ") is negative.");
     }
     return patternCount;
 }
@@ -72,7 +74,8 @@ std::ifstream openPatterns(const std::string& fileName) {
 // A file cut short would otherwise leave patterns of zeros behind.
 void checkRead(const std::istream& in, int32_t pattern, int32_t count) {
     if (!in) {
-        throw EQuillonError(kLoad + "The file ends within pattern " + SStr(pattern + 1) + " of " + SStr(count) + ".");
+        throw EQuillonError(kLoad + "The file ends within pattern " + SStr(pattern + 1) + " of " +
+                            SStr(count) + ".");
     }
 }
 
@@ -111,10 +114,9 @@ void appendInputs(std::string& out, const TPNNValueTypeArray& inputs) {
 } // namespace
 
 void TWiiOutputCategoryManager::addCategory(const std::string& name) {
-    const auto at = std::lower_bound(categories_.begin(), categories_.end(), name,
-                                     [](const auto& entry, const std::string& key) {
-                                         return compareText(entry.first, key) < 0;
-                                     });
+    const auto at = std::lower_bound(
+        categories_.begin(), categories_.end(), name,
+        [](const auto& entry, const std::string& key) { return compareText(entry.first, key) < 0; });
     if (at != categories_.end() && sameText(at->first, name)) {
         ++at->second;
     } else {
@@ -133,7 +135,8 @@ int32_t TWiiOutputCategoryManager::categoryToID(const std::string& name) const {
 
 const std::string& TWiiOutputCategoryManager::IDToCategory(int32_t id) const {
     if (id < 0 || static_cast<size_t>(id) >= categories_.size()) {
-        throw EQuillonError("(TWiiOutputCategoryManager.IDToCategory) Invalid Category ID: " + SStr(id) + ".");
+        throw EQuillonError("(TWiiOutputCategoryManager.IDToCategory) Invalid Category ID: " + SStr(id) +
+                            ".");
     }
     return categories_[static_cast<size_t>(id)].first;
 }
@@ -165,13 +168,14 @@ void saveDataFile_binary(const TDynamicWiiNeuralNetPatternsArray& patterns, cons
     out.reserve(kHeaderBytes + patterns.size() * (kInputBlockBytes + kLabelBytes));
     for (const TWiiNeuralNetPattern& pattern : patterns) {
         if (pattern.inputs.size() != static_cast<size_t>(kExpectedInputs)) {
-            throw EQuillonError("(TWiiClassify.saveDataFile_binary) A pattern of \"" + pattern.label + "\" has " +
-                                SStr(static_cast<int64_t>(pattern.inputs.size())) + " inputs instead of " +
-                                SStr(kExpectedInputs) + ".");
+            throw EQuillonError("(TWiiClassify.saveDataFile_binary) A pattern of \"" + pattern.label +
+                                "\" has " + SStr(static_cast<int64_t>(pattern.inputs.size())) +
+                                " inputs instead of " + SStr(kExpectedInputs) + ".");
         }
         if (pattern.label.empty() || pattern.label.size() > static_cast<size_t>(kLabelBytes)) {
-            throw EQuillonError("(TWiiClassify.saveDataFile_binary) A gesture name must have 1 to 128 characters: \"" +
-                                pattern.label + "\".");
+            throw EQuillonError(
+                "(TWiiClassify.saveDataFile_binary) A gesture name must have 1 to 128 characters: \"" +
+                pattern.label + "\".");
         }
         appendInputs(out, pattern.inputs);
         std::string label = pattern.label;

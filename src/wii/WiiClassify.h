@@ -59,7 +59,8 @@ public:
 
     void loadNeuralNetworkDataFiles(const std::string& fileName);
     // Raises for invalid transformed data, and when there are no categories.
-    void classify(const TWiiDataConformed& conformed, TPNNValueTypeArray& activations, std::string& gestureName);
+    void classify(const TWiiDataConformed& conformed, TPNNValueTypeArray& activations,
+                  std::string& gestureName);
     double getOutputActivationForCategory(const std::string& name) const;
     const std::string& IDToCategory(int32_t id) const { return categories_.IDToCategory(id); }
     void setAllSigmas(double sigma);

@@ -59,7 +59,8 @@ void TWiiDataSamples::add(const TWiiDataSample& sample) {
 
 const TWiiDataSample& TWiiDataSamples::getDataSample(int i) const {
     if (i < 0) {
-        throw EQuillonError("(TWiiDataSamples.getDataSample) Requested index is less than 0: " + SStr(i) + ".");
+        throw EQuillonError("(TWiiDataSamples.getDataSample) Requested index is less than 0: " + SStr(i) +
+                            ".");
     }
     if (i >= count_) {
         throw EQuillonError("(TWiiDataSamples.getDataSample) Requested index is equal to or greater than the "
@@ -103,13 +104,14 @@ TDynamicDoubleArray TWiiDataSamples::getLinearDataSampleArray(int id, int start,
         end = count_ - 1;
     }
     if (start < 0) {
-        throw EQuillonError("(TWiiDataSamples.getLinearDataSampleArray) Start index is less than 0: " + SStr(start) +
-                            ".");
+        throw EQuillonError(
+            "(TWiiDataSamples.getLinearDataSampleArray) Start index is less than 0: " + SStr(start) + ".");
     }
     if (end >= count_) {
-        throw EQuillonError("(TWiiDataSamples.getLinearDataSampleArray) End index is equal to or greater than the "
-                            "number of available samples: " +
-                            SStr(end) + ".");
+        throw EQuillonError(
+            "(TWiiDataSamples.getLinearDataSampleArray) End index is equal to or greater than the "
+            "number of available samples: " +
+            SStr(end) + ".");
     }
     if (end < start) {
         throw EQuillonError("(TWiiDataSamples.getLinearDataSampleArray) End index(" + SStr(end) +
@@ -131,8 +133,8 @@ std::array<double, kWiiAxisCount> TWiiDataSamples::getMin() const {
     for (int id = 0; id < kWiiAxisCount; ++id) {
         result[static_cast<size_t>(id)] = getWiiDataValue(samples_[0], id);
         for (int i = 1; i < count_; ++i) {
-            result[static_cast<size_t>(id)] =
-                std::min(result[static_cast<size_t>(id)], getWiiDataValue(samples_[static_cast<size_t>(i)], id));
+            result[static_cast<size_t>(id)] = std::min(result[static_cast<size_t>(id)],
+                                                       getWiiDataValue(samples_[static_cast<size_t>(i)], id));
         }
     }
     return result;
@@ -146,8 +148,8 @@ std::array<double, kWiiAxisCount> TWiiDataSamples::getMax() const {
     for (int id = 0; id < kWiiAxisCount; ++id) {
         result[static_cast<size_t>(id)] = getWiiDataValue(samples_[0], id);
         for (int i = 1; i < count_; ++i) {
-            result[static_cast<size_t>(id)] =
-                std::max(result[static_cast<size_t>(id)], getWiiDataValue(samples_[static_cast<size_t>(i)], id));
+            result[static_cast<size_t>(id)] = std::max(result[static_cast<size_t>(id)],
+                                                       getWiiDataValue(samples_[static_cast<size_t>(i)], id));
         }
     }
     return result;
@@ -224,8 +226,8 @@ std::array<double, kWiiAxisCount> TWiiDataSamples::getAllStdDevs(int start, int 
     return result;
 }
 
-void TWiiDataSamples::getTransformedData(const TWiiCalibration&, bool raiseErrors, TWiiDataConformed& conformed,
-                                         bool useGestureMarkers) const {
+void TWiiDataSamples::getTransformedData(const TWiiCalibration&, bool raiseErrors,
+                                         TWiiDataConformed& conformed, bool useGestureMarkers) const {
     conformed.valid = false;
     try {
         transform(conformed, useGestureMarkers);
@@ -292,7 +294,8 @@ void TWiiDataSamples::transform(TWiiDataConformed& conformed, bool useGestureMar
     conformed.highCutoff = params.highCutoff;
     conformed.numPoints = kPointsPerAxis;
     for (size_t axis = 0; axis < 3; ++axis) {
-        conformed.wiiMoteOut[axis] = doOneTransformation(conformed.wiiMoteWork.smoothed[axis], kPointsPerAxis, params);
+        conformed.wiiMoteOut[axis] =
+            doOneTransformation(conformed.wiiMoteWork.smoothed[axis], kPointsPerAxis, params);
         conformed.nunchakuOut[axis] =
             doOneTransformation(conformed.nunchakuWork.smoothed[axis], kPointsPerAxis, params);
     }
@@ -351,11 +354,12 @@ void calculateConformanceParameters(TWorkVariables& wiiMoteWork, TWorkVariables&
     int32_t minPos = 0;
     for (TWorkVariables* work : {&wiiMoteWork, &nunchakuWork}) {
         for (size_t axis = 0; axis < 3; ++axis) {
-            work->peakTroughs[axis] = buildPeakTroughArray(work->smoothed[axis], params.highCutoff, params.lowCutoff);
+            work->peakTroughs[axis] =
+                buildPeakTroughArray(work->smoothed[axis], params.highCutoff, params.lowCutoff);
             work->spikes[axis].clear();
             work->spikeCounts[axis] = 0;
-            buildSpikeArray(work->peakTroughs[axis], first, work->spikes[axis], work->spikeCounts[axis], maxPos,
-                            minPos);
+            buildSpikeArray(work->peakTroughs[axis], first, work->spikes[axis], work->spikeCounts[axis],
+                            maxPos, minPos);
         }
     }
 
@@ -371,8 +375,9 @@ void calculateConformanceParameters(TWorkVariables& wiiMoteWork, TWorkVariables&
     }
     const int32_t core = maxPos - minPos + 1;
     if (core < 1) {
-        throw EQuillonError(where + "Core distance of the source pattern cannot be less than or equal to 0.  "
-                                    "Core distance: " +
+        throw EQuillonError(where +
+                            "Core distance of the source pattern cannot be less than or equal to 0.  "
+                            "Core distance: " +
                             SStr(core));
     }
     const double warp = static_cast<double>(target) / core;
@@ -410,22 +415,23 @@ TDynamicDoubleArray doOneTransformation(const TDynamicDoubleArray& source, int p
 }
 
 void TWiiDataSamples::SaveToFile(const std::string& path) const {
-    std::string text = "// WiiMote Accelerometer: X, Y, Z | Nunchaku Accelerometer: X, Y, Z | TimestampMS, DiffMS | "
-                       "TimestampDT, DiffDT\r\n// --------------------------------\r\n";
+    std::string text =
+        "// WiiMote Accelerometer: X, Y, Z | Nunchaku Accelerometer: X, Y, Z | TimestampMS, DiffMS | "
+        "TimestampDT, DiffDT\r\n// --------------------------------\r\n";
     text += "NumSamples: " + SStr(count_) + "\r\n";
     text += "GestureDetectionIndices: " + SStr(markerIndices_[0]) + ", " + SStr(markerIndices_[1]) + ", " +
             SStr(markerIndices_[2]) + ", " + SStr(markerIndices_[3]) + "\r\n";
-    text += "GestureDetectionDateTimes: " + formatTime(markerTimes_[0]) + ", " + formatTime(markerTimes_[1]) + ", " +
-            formatTime(markerTimes_[2]) + ", " + formatTime(markerTimes_[3]) + "\r\n";
+    text += "GestureDetectionDateTimes: " + formatTime(markerTimes_[0]) + ", " + formatTime(markerTimes_[1]) +
+            ", " + formatTime(markerTimes_[2]) + ", " + formatTime(markerTimes_[3]) + "\r\n";
     for (int i = 0; i < count_; ++i) {
         const TWiiDataSample& s = samples_[static_cast<size_t>(i)];
         const TWiiDataSample& previous = samples_[static_cast<size_t>(i > 0 ? i - 1 : 0)];
         const int32_t ms = dateTimeToMilliseconds(s.time);
         const int32_t diffMs = i > 0 ? ms - dateTimeToMilliseconds(previous.time) : 0;
         const double diffTime = i > 0 ? s.time - previous.time : 0.0;
-        text += SStr(s.wiiMoteX) + ", " + SStr(s.wiiMoteY) + ", " + SStr(s.wiiMoteZ) + " | " + SStr(s.nunchakuX) +
-                ", " + SStr(s.nunchakuY) + ", " + SStr(s.nunchakuZ) + " | " + SStr(ms) + ", " + SStr(diffMs) + " | " +
-                formatTime(s.time) + ", " + formatTime(diffTime) + "\r\n";
+        text += SStr(s.wiiMoteX) + ", " + SStr(s.wiiMoteY) + ", " + SStr(s.wiiMoteZ) + " | " +
+                SStr(s.nunchakuX) + ", " + SStr(s.nunchakuY) + ", " + SStr(s.nunchakuZ) + " | " + SStr(ms) +
+                ", " + SStr(diffMs) + " | " + formatTime(s.time) + ", " + formatTime(diffTime) + "\r\n";
     }
     StringToFile(text, path);
 }
@@ -452,11 +458,13 @@ int getNumInputsInTransformedPattern(const TWiiDataConformed& conformed) {
     return static_cast<int>(total);
 }
 
-bool isValidConformedData(const std::string& caller, const TWiiDataConformed& conformed, std::string& message) {
+bool isValidConformedData(const std::string& caller, const TWiiDataConformed& conformed,
+                          std::string& message) {
     message = "(" + caller + ") No error.";
     const int found = getNumInputsInTransformedPattern(conformed);
     if (found != getNumExpectedInputsInTransformedPattern()) {
-        message = "(" + caller + ") Incorrect number of data fields found in transformed data pattern.  Expected # " +
+        message = "(" + caller +
+                  ") Incorrect number of data fields found in transformed data pattern.  Expected # " +
                   SStr(getNumExpectedInputsInTransformedPattern()) + " but found # " + SStr(found) + ".";
         return false;
     }

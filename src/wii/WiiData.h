@@ -132,8 +132,8 @@ public:
 
     // The calibration is accepted for the callers' sake and not used. With raiseErrors false an
     // error leaves conformed.valid false with the smoothed data as outputs.
-    void getTransformedData(const TWiiCalibration& calibration, bool raiseErrors, TWiiDataConformed& conformed,
-                            bool useGestureMarkers) const;
+    void getTransformedData(const TWiiCalibration& calibration, bool raiseErrors,
+                            TWiiDataConformed& conformed, bool useGestureMarkers) const;
 
     void SaveToFile(const std::string& path) const;
 
@@ -159,7 +159,8 @@ TDynamicDoubleArray doOneTransformation(const TDynamicDoubleArray& source, int p
 double getConformedStdDev(const TWiiDataConformed& conformed, int id);
 int getNumExpectedInputsInTransformedPattern();
 int getNumInputsInTransformedPattern(const TWiiDataConformed& conformed);
-bool isValidConformedData(const std::string& caller, const TWiiDataConformed& conformed, std::string& message);
+bool isValidConformedData(const std::string& caller, const TWiiDataConformed& conformed,
+                          std::string& message);
 // The six output blocks one after the other: remote X, Y, Z, Nunchuk X, Y, Z.
 TDynamicDoubleArray getAllConformedData(const TWiiDataConformed& conformed);
 

@@ -75,16 +75,27 @@ TEST(PNNTest, Errors) {
     TPNNSepVar_Classify net(2, 2);
     EXPECT_EQ(errorOf([&] { net.learn({1.0}, 0); }),
               "(TPNNSepVar_Classify.learn) Incorrect number of inputs.  Found (1), expected: 2.");
-    EXPECT_EQ(errorOf([&] { net.learn({1.0, 2.0}, -1); }),
+    EXPECT_EQ(errorOf([&] {
+                  net.learn({1.0, 2.0}, -1);
+              }),
               "(TPNNSepVar_Classify.validateClassID) Class ID(-1) must not be less than 0.");
-    EXPECT_EQ(errorOf([&] { net.learn({1.0, 2.0}, 2); }),
-              "(TPNNSepVar_Classify.validateClassID) Class ID(2) is greater than or equal to the specified max class "
+    EXPECT_EQ(errorOf([&] {
+                  net.learn({1.0, 2.0}, 2);
+              }),
+              "(TPNNSepVar_Classify.validateClassID) Class ID(2) is greater than or equal to the specified "
+              "max class "
               "ID: 2.");
     EXPECT_EQ(net.patternCount(), 0u);
-    EXPECT_EQ(errorOf([&] { net.classify({{1.0}, {-1.0}}); }),
-              "(TPNNSepVar.evaluateInput) length of the input vector (1) does not match the network's size(2).");
-    EXPECT_EQ(errorOf([&] { net.classify({{1.0, 2.0}, {}}); }),
-              "(TPNNSepVar.evaluateOutput) length of the Output vector (0) is not the expected singular class ID as "
+    EXPECT_EQ(
+        errorOf([&] {
+            net.classify({{1.0}, {-1.0}});
+        }),
+        "(TPNNSepVar.evaluateInput) length of the input vector (1) does not match the network's size(2).");
+    EXPECT_EQ(errorOf([&] {
+                  net.classify({{1.0, 2.0}, {}});
+              }),
+              "(TPNNSepVar.evaluateOutput) length of the Output vector (0) is not the expected singular "
+              "class ID as "
               "expected for CLASSIFICATION networks.");
     EXPECT_EQ(errorOf([&] { net.getOutputActivation(2); }), "(TPNNSepVar_Classify)");
 }

@@ -1,6 +1,6 @@
+#include "WiiClassify.h"
 #include "ErrorOf.h"
 #include "TempTree.h"
-#include "WiiClassify.h"
 
 #include <gtest/gtest.h>
 
@@ -53,10 +53,13 @@ TEST(WiiClassifyTest, HeaderErrors) {
         {" 1.0 ,  8 , 128,6000, 1 , 0 ", "(no error)"},
         {"1.0, 8, 128, 6000, 1, 0,", "(no error)"},
         {"1.0, 8,, 128, 6000, 1, 0", "(no error)"},
-        {"1.0, 8, 128, 6000, 1, 0, x", load + "Incorrect number of fields in header: 1.0, 8, 128, 6000, 1, 0, x."},
+        {"1.0, 8, 128, 6000, 1, 0, x",
+         load + "Incorrect number of fields in header: 1.0, 8, 128, 6000, 1, 0, x."},
         {"1.0, 8, 128, 6000, 1", load + "Incorrect number of fields in header: 1.0, 8, 128, 6000, 1."},
-        {"2.0, 8, 128, 6000, 1, 0", load + "Version of data file(2.0) does not match current version number: 1.0."},
-        {"1.0, 4, 128, 6000, 1, 0", load + "Size of Input fields in data file(4) does not match the current size: 8."},
+        {"2.0, 8, 128, 6000, 1, 0",
+         load + "Version of data file(2.0) does not match current version number: 1.0."},
+        {"1.0, 4, 128, 6000, 1, 0",
+         load + "Size of Input fields in data file(4) does not match the current size: 8."},
         {"1.0, 8, 64, 6000, 1, 0",
          load + "Size of Output label in data file(64) does not match the current size: 128."},
         {"1.0, 8, 128, 600, 1, 0",
@@ -111,7 +114,8 @@ TEST(WiiClassifyTest, CategoriesFollowTheNamesInAlphabeticalOrder) {
     TWiiDataConformed invalid = conformedOf(0.5);
     invalid.nunchakuOut[2].pop_back();
     EXPECT_EQ(errorOf([&] { classifier.classify(invalid, activations, name); }),
-              "(TWiiClassify.Classify) Incorrect number of data fields found in transformed data pattern.  Expected "
+              "(TWiiClassify.Classify) Incorrect number of data fields found in transformed data pattern.  "
+              "Expected "
               "# 6000 but found # 5999.");
 }
 
@@ -147,6 +151,8 @@ TEST(WiiClassifyTest, PatternsFilesRoundTrip) {
     ASSERT_EQ(loaded.size(), 2u);
     EXPECT_EQ(loaded[1].label, "shake");
     EXPECT_EQ(loaded[1].inputs, patterns[1].inputs);
-    EXPECT_EQ(errorOf([&] { wiipatterns::saveDataFile_binary({{TPNNValueTypeArray(3), "x"}}, tree.path("q.dat")); }),
+    EXPECT_EQ(errorOf([&] {
+                  wiipatterns::saveDataFile_binary({{TPNNValueTypeArray(3), "x"}}, tree.path("q.dat"));
+              }),
               "(TWiiClassify.saveDataFile_binary) A pattern of \"x\" has 3 inputs instead of 6000.");
 }
