@@ -67,7 +67,7 @@ void TPNNSepVar_Classify::doPreTrainingCaseLoopPrep() {
 
 void TPNNSepVar_Classify::doPerPatternOutputCalc(size_t pattern, double activation) {
     // Trunc(value + 0.1): a class value a little below a whole number still counts for it.
-    const double classValue = patternOutputs_[pattern].empty() ? -1.0 : patternOutputs_[pattern][0] + 0.1;
+    const double classValue = patternOutputs_[pattern] + 0.1;
     if (classValue >= 0.0 && classValue < static_cast<double>(outputs.size())) {
         outputs[static_cast<size_t>(classValue)] += activation;
     }

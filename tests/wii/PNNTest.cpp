@@ -98,6 +98,11 @@ TEST(PNNTest, Errors) {
               "class ID as "
               "expected for CLASSIFICATION networks.");
     EXPECT_EQ(errorOf([&] { net.getOutputActivation(2); }), "(TPNNSepVar_Classify)");
+    EXPECT_EQ(errorOf([&] {
+                  net.store({{1.0, 2.0}, {0.0, 1.0}});
+              }),
+              "(TPNNet.store) A case of 2 inputs and 2 outputs does not fit the network's 2 and 1.");
+    EXPECT_EQ(net.patternCount(), 0u);
 }
 
 TEST(PNNTest, EachPatternIsHeldOnce) {
@@ -106,5 +111,6 @@ TEST(PNNTest, EachPatternIsHeldOnce) {
     net.learn(inputs, 0);
     inputs[0] = 9.0;
     EXPECT_EQ(net.patternInputs(0)[0], 0.25);
-    EXPECT_LT(net.bytesPerPattern(), 6000 * sizeof(double) + 64);
+    EXPECT_EQ(net.bytesPerPattern(), 6001 * sizeof(double));
+    EXPECT_EQ(net.patternOutputs(0)[0], 0.0);
 }
