@@ -68,6 +68,9 @@ const char* const kUsage =
     "  recognise FILE.wav... [--robot NAME]\n"
     "                             print each wave file's name, a tab and the phrase the speech engine\n"
     "                             hears in it (nothing when it rejects the sound)\n"
+    "  gesture classify TRACE.csv... [--robot NAME]\n"
+    "                             print each gesture trace's name, a tab, the gesture the robot's patterns\n"
+    "                             take it for, a tab and that gesture's activation\n"
     "  --help                     show this text\n";
 
 // "$8E" for a robot code in the LEGO table, or the table's own text ("none", "?").
@@ -122,6 +125,9 @@ int TQuillonCtl::run(const std::vector<std::string>& arguments) {
         }
         if (command == "recognise" || command == "recognize") {
             return recognise(rest);
+        }
+        if (command == "gesture") {
+            return gesture(rest);
         }
         return usageError("unknown command: " + command);
     } catch (const EQuillonError& error) {
