@@ -434,7 +434,9 @@ void EmulatedWiiRemote::onWrite(const Report& report) {
                      0,    static_cast<std::uint8_t>(at >> 8),       static_cast<std::uint8_t>(at)};
         if ((report[1] & 0x04) == 0 && at == 0x0016 && size == static_cast<int>(kCalibration.size())) {
             reply[3] = static_cast<std::uint8_t>((size - 1) << 4);
-            reply.insert(reply.end(), kCalibration.begin(), kCalibration.end());
+            for (const std::uint8_t byte : kCalibration) {
+                reply.push_back(byte);
+            }
         } else {
             reply[3] = 0x08;
         }
