@@ -140,7 +140,12 @@ THidController::TChanges THidController::refresh() {
         found.push_back(device);
     }
     hid_free_enumeration(list);
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+    // hidapi lists a device once per top-level usage: one entry per node is enough here.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.path < b.path; });
+    found.erase(std::unique(found.begin(), found.end(),
+                            [](const auto& a, const auto& b) { return a.path == b.path; }),
+                found.end());
 
     const auto contains = [](const std::vector<THidDeviceInfo>& list, const THidDeviceInfo& device) {
         return std::any_of(list.begin(), list.end(), [&](const THidDeviceInfo& other) {
