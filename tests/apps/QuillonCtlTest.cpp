@@ -173,3 +173,44 @@ TEST(QuillonCtlTest, AFailureOutsideTheToolsOwnErrorsExitsWithOneAndSaysWhat) {
     EXPECT_NE(failing->waitForLine(std::regex("^quillonctl: out of memory$"), 30s), "");
     EXPECT_EQ(failing->wait(30s), 1);
 }
+
+TEST(QuillonCtlTest, GestureClassifyNamesEachFactoryGesture) {
+    const std::string traces = std::string(PROJECT_SOURCE_DIR) + "/tools/gestures/ROBOSAPIEN_V1/";
+    std::string arguments = "gesture classify --robot ROBOSAPIEN_V1";
+    std::vector<std::string> gestures;
+    for (const auto& entry : fs::directory_iterator(traces)) {
+        gestures.push_back(entry.path().filename().string());
+        arguments += " " + traces + gestures.back() + "/02.csv";
+    }
+    ASSERT_GE(gestures.size(), 5u);
+    const Outcome outcome = runInstalled(arguments);
+    EXPECT_EQ(outcome.exitCode, 0);
+    for (const std::string& gesture : gestures) {
+        const std::regex line(traces + gesture + "/02.csv\t" + gesture + "\t(0\\.9|1\\.0)[0-9]{3}\n");
+        EXPECT_TRUE(std::regex_search(outcome.out, line)) << gesture << "\n" << outcome.out;
+    }
+}
+
+TEST(QuillonCtlTest, GestureClassifySaysWhatItCannotClassify) {
+    TempTree tree;
+    writeToyInstallation(tree, "GROUP: Moves, Moves, 1, Walk, clLime, Moves, g.bmp, MOVES\n");
+    tree.write("still.csv", "0,128,128,154\n10,128,128,154\n");
+    const Outcome noPatterns = runCtl({"gesture", "classify", tree.path("still.csv"), "--robot", "TOY"});
+    EXPECT_EQ(noPatterns.exitCode, 1);
+    EXPECT_NE(noPatterns.err.find("TOY has no gesture patterns"), std::string::npos) << noPatterns.err;
+    EXPECT_EQ(runCtl({"gesture", "classify"}).exitCode, 2);
+    EXPECT_EQ(runCtl({"gesture", "dance"}).exitCode, 2);
+
+    tree.write("codes/TOY-wiimotePatterns.dat", std::string("1.0, 8, 128, 6000, 1, 0").append(976, '\0'));
+    tree.write("bad.csv", "0,128\n");
+    const Outcome outcome =
+        runCtl({"gesture", "classify", tree.path("still.csv"), tree.path("bad.csv"), "--robot", "TOY"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find(tree.path("still.csv") +
+                               ": no gesture: (TWiiDataSamples.getTransformedData) The standard deviation"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find(tree.path("bad.csv") + ": no gesture: (loadWiiTrace)"), std::string::npos)
+        << outcome.err;
+}

@@ -68,6 +68,16 @@ const char* const kUsage =
     "  recognise FILE.wav... [--robot NAME]\n"
     "                             print each wave file's name, a tab and the phrase the speech engine\n"
     "                             hears in it (nothing when it rejects the sound)\n"
+    "  gesture classify TRACE.csv... [--robot NAME]\n"
+    "                             print each gesture trace's name, a tab, the gesture the robot's patterns\n"
+    "                             take it for, a tab and that gesture's activation\n"
+    "  gesture record NAME [--robot NAME] [--output FILE.csv]\n"
+    "                             record one gesture with the Wii remote while B is held, as a trace in the\n"
+    "                             robot's data folder (gestures/NAME/), and say what the patterns take it "
+    "for\n"
+    "  wii [--reports N]          list the Wii remotes and show the remote's live data (buttons, "
+    "accelerometer,\n"
+    "                             Nunchuk) until Ctrl+C or N reports\n"
     "  --help                     show this text\n";
 
 // "$8E" for a robot code in the LEGO table, or the table's own text ("none", "?").
@@ -122,6 +132,12 @@ int TQuillonCtl::run(const std::vector<std::string>& arguments) {
         }
         if (command == "recognise" || command == "recognize") {
             return recognise(rest);
+        }
+        if (command == "gesture") {
+            return gesture(rest);
+        }
+        if (command == "wii") {
+            return wii(rest);
         }
         return usageError("unknown command: " + command);
     } catch (const EQuillonError& error) {

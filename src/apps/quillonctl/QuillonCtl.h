@@ -48,6 +48,12 @@ private:
     int playScript(const std::vector<std::string>& arguments);
     int listen(const std::vector<std::string>& arguments);
     int recognise(const std::vector<std::string>& arguments);
+    int gesture(const std::vector<std::string>& arguments);
+    int classifyGestures(const std::vector<std::string>& arguments);
+    int recordGesture(const std::vector<std::string>& arguments);
+    int wii(const std::vector<std::string>& arguments);
+    // The robot's working copy of its gesture patterns, or the factory copy before the first start.
+    std::string gesturePatternsFile(const TRobotList& robots, const std::string& robot);
     // Runs a command on a session of the chosen robot, with its transmitter and the instance bus.
     int withSession(const Options& options, const std::function<int(TQuillonSession&)>& run);
 

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "WiiData.h"
+
+#include <string>
+
+namespace quillon {
+
+// A recorded or generated gesture as a text file: one sample per line,
+// "milliseconds,wx,wy,wz" or "milliseconds,wx,wy,wz,nx,ny,nz,jx,jy,buttons" (the Nunchuk's axes,
+// joystick and button byte), milliseconds counted from the first sample. A first line naming the
+// columns, empty lines and lines starting with "#" are skipped.
+inline constexpr const char* kWiiTraceHeader = "milliseconds,wx,wy,wz,nx,ny,nz,jx,jy,buttons";
+
+// Replaces the samples with the file's; raises for a line that is not a sample and for a file with
+// more samples than the buffer holds.
+void loadWiiTrace(const std::string& fileName, TWiiDataSamples& samples);
+// Writes the samples; the Nunchuk's columns only when some sample has a Nunchuk value.
+void saveWiiTrace(const TWiiDataSamples& samples, const std::string& fileName);
+
+// The feature extraction of a recording that holds one gesture from its first sample to its last;
+// when the features are not valid, the reason.
+std::string transformWholeRecording(TWiiDataSamples& samples, TWiiDataConformed& conformed);
+
+} // namespace quillon
