@@ -34,6 +34,15 @@ void copyFactoryFile(const std::string& robot, const std::string& name, const st
     }
 }
 
+// The robot's example scripts and their voice phrases, into the user's script folder; a file the user
+// already has is kept, and a missing example is no error.
+void copyExampleScripts(const std::string& robot, const std::string& scriptsFolder) {
+    const std::string examples = GetExePath() + EXAMPLES_FOLDER + robot + "/";
+    for (const std::string& name : FileListAsStrings(examples + "*")) {
+        copyFile(examples + name, scriptsFolder + name, true);
+    }
+}
+
 void createFolder(const std::string& path, const std::string& message) {
     if (!directoryExists(path) && !forceDirectories(path)) {
         throw EFileError(message + path + ".");
@@ -48,7 +57,8 @@ TRobotWorkingFiles prepareRobotData(const TDataLayout& layout, const std::string
 
     const std::string dataFolder = layout.robotDataPath(robot);
     const std::string codesName = layout.robotNameToCodesFilename(robot);
-    if (!directoryExists(dataFolder)) {
+    const bool firstTime = !directoryExists(dataFolder);
+    if (firstTime) {
         createFolder(dataFolder,
                      std::string(kDataContext) + "Unable to create the " + robot + " data directory: ");
         createFolder(layout.robotScriptsPath(robot),
@@ -63,6 +73,9 @@ TRobotWorkingFiles prepareRobotData(const TDataLayout& layout, const std::string
     }
     createFolder(layout.userScriptsPath(robot), std::string(kScriptContext) + "Unable to create the " +
                                                     robot + " script *performance* directory: ");
+    if (firstTime) {
+        copyExampleScripts(robot, layout.userScriptsPath(robot));
+    }
 
     return TRobotWorkingFiles{dataFolder + codesName, dataFolder + layout.robotNameToWiiMapFilename(robot),
                               dataFolder + layout.robotNameToGestureListFilename(robot)};

@@ -7,6 +7,8 @@ namespace quillon {
 // Folders of the installation tree, relative to the program folder.
 inline constexpr const char* DATA_FOLDER = "data/";
 inline constexpr const char* CODES_FOLDER = "codes/";
+// Example scripts of each robot (examples/<ROBOT>/), given to a user the first time the robot is prepared.
+inline constexpr const char* EXAMPLES_FOLDER = "examples/";
 inline constexpr const char* SCRIPT_FILES_FOLDER = "script_files/";
 inline constexpr const char* GRAPHICS_FOLDER = "graphics/";
 inline constexpr const char* DOCS_FOLDER = "docs/";

@@ -133,3 +133,19 @@ TEST(DataLayoutTest, PathsUseTheListSpellingAndRejectUnknownRobots) {
         }
     }
 }
+
+TEST_F(DataPreparationTest, ExampleScriptsComeOnceAndNeverReplaceTheUsersFiles) {
+    tree.write("examples/ROBOSAPIEN_V2/say-hello.rsm", "factory hello");
+    tree.write("examples/ROBOSAPIEN_V2/dance-party.rsm", "factory dance");
+    tree.write("examples/ROBOSAPIEN_V2/voice-to-script.txt", "\"Say hello\",\"SAY HELLO\",say-hello.rsm\n");
+    prepareRobotData(*layout, "ROBOSAPIEN_V2");
+    const std::string scripts = "data/ROBOSAPIEN_V2/script_files/default/";
+    EXPECT_EQ(tree.read(scripts + "say-hello.rsm"), "factory hello");
+    EXPECT_EQ(tree.read(scripts + "voice-to-script.txt"), "\"Say hello\",\"SAY HELLO\",say-hello.rsm\n");
+    // The user changes one example and deletes another: preparing again brings back neither.
+    tree.write(scripts + "say-hello.rsm", "my hello");
+    std::filesystem::remove(tree.path(scripts + "dance-party.rsm"));
+    prepareRobotData(*layout, "ROBOSAPIEN_V2");
+    EXPECT_EQ(tree.read(scripts + "say-hello.rsm"), "my hello");
+    EXPECT_FALSE(tree.exists(scripts + "dance-party.rsm"));
+}

@@ -7,7 +7,9 @@
 #include "ProntoCode.h"
 #include "RobosapienCommands.h"
 #include "RobotList.h"
+#include "ScriptFile.h"
 #include "SharedConstants.h"
+#include "VoiceCommandToScript.h"
 
 #include <ostream>
 
@@ -64,6 +66,7 @@ void TFactoryDataCheck::checkRobot(const std::string& robot) {
     for (const std::string& label : commands->missingSpecialUsageLabels()) {
         problem(robot, "no command carries the special usage label \"" + label + "\"");
     }
+    checkExamples(robot, *commands);
 
     std::unique_ptr<TCodeTable> uirt;
     std::unique_ptr<TCodeTable> lego;
@@ -101,6 +104,32 @@ void TFactoryDataCheck::checkRobot(const std::string& robot) {
         } catch (const EQuillonError& error) {
             problem(robot, "command " + name + ": " + oneLine(error.what()));
         }
+    }
+}
+
+void TFactoryDataCheck::checkExamples(const std::string& robot, const TRobosapienCommands& commands) {
+    const std::string folder = GetExePath() + EXAMPLES_FOLDER + robot + "/";
+    for (const std::string& name : FileListAsStrings(folder + "*.rsm")) {
+        try {
+            TScriptFile::load(folder + name, commands);
+        } catch (const EQuillonError& error) {
+            problem(robot, "example script " + name + ": " + oneLine(error.what()));
+        }
+    }
+    if (!fileExists(folder + "voice-to-script.txt")) {
+        return;
+    }
+    try {
+        TVoiceCommandToScript phrases;
+        phrases.LoadFromFile(folder + "voice-to-script.txt");
+        for (int i = 0; i < phrases.count(); ++i) {
+            const std::string& script = phrases.getVoiceCommandScriptObjectByIndex(i).scriptFileName;
+            if (!fileExists(folder + script)) {
+                problem(robot, "the example voice phrases name a missing script " + script);
+            }
+        }
+    } catch (const EQuillonError& error) {
+        problem(robot, "example voice phrases: " + oneLine(error.what()));
     }
 }
 

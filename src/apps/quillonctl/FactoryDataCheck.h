@@ -5,6 +5,7 @@
 
 namespace quillon {
 
+class TRobosapienCommands;
 class TRobotList;
 
 // Verifies the installed factory data of every robot: its command database loads without a bad
@@ -19,6 +20,8 @@ public:
 
 private:
     void checkRobot(const std::string& robot);
+    // The robot's example scripts load as its scripts, and their voice phrases name scripts that exist.
+    void checkExamples(const std::string& robot, const TRobosapienCommands& commands);
     void problem(const std::string& robot, const std::string& text);
 
     const TRobotList& robots_;
