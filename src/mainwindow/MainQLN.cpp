@@ -21,6 +21,7 @@
 #include "SystemMessages.h"
 #include "TimeHelpers.h"
 #include "Trace.h"
+#include "Transfer.h"
 #include "VideoHelp.h"
 #include "VoiceControl.h"
 #include "WaveOutWrapper.h"
@@ -66,7 +67,7 @@ const ModuleLink kSystemModules[] = {
 };
 const ModuleLink kMiscellaneous[] = {
     {"Choose Robot", "main-form-choose-robot-info.rtf", true},
-    {"Transfer", "main-form-transfer-info.rtf", false},
+    {"Transfer", "main-form-transfer-info.rtf", true},
     {"Edit Command Details", "main-form-edit-command-details-info.rtf", false},
 };
 
@@ -149,6 +150,8 @@ void TfrmMain::buildWindow() {
         QLabel* label = addLink(module);
         if (QString(module.caption) == "Choose Robot") {
             connect(label, &QLabel::linkActivated, this, &TfrmMain::chooseRobot);
+        } else if (QString(module.caption) == "Transfer") {
+            connect(label, &QLabel::linkActivated, this, &TfrmMain::showTransfer);
         }
     }
     // The i-SOBOT lab has no window yet; the button stays hidden as it always is.
@@ -286,6 +289,8 @@ void TfrmMain::startUp() {
     rawFilePlayer_ = new TfrmRawFilePlayer(
         session_->recoThread(), [this](const std::string& fileName) { playWaveFile(fileName); }, this);
     voiceControl_->setWindowFlag(Qt::Window);
+    transfer_ = new TfrmTransfer(*session_, *workshop_, *this, this);
+    transfer_->setWindowFlag(Qt::Window);
     workshop_->addCommandTabHost(voiceControl_);
     startedUp_ = true;
     trace("main", "Initialization completed.");
@@ -387,6 +392,14 @@ void TfrmMain::showScriptEditor() {
     }
 }
 
+void TfrmMain::showTransfer() {
+    if (transfer_ != nullptr) {
+        transfer_->show();
+        transfer_->raise();
+        transfer_->activateWindow();
+    }
+}
+
 void TfrmMain::startVoiceControlSystem() {
     if (session_ == nullptr || voiceControl_ == nullptr) {
         return;
@@ -441,6 +454,15 @@ void TfrmMain::showMainScreen() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    // A transfer waits in its own event loop: it ends first (leaving programming mode), then the
+    // window closes.
+    if (transfer_ != nullptr && transfer_->busy()) {
+        transfer_->abortTransfer();
+        connect(transfer_, &TfrmTransfer::transferFinished, this, &QWidget::close,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        event->ignore();
+        return;
+    }
     if (workshop_ != nullptr && workshop_->startedUp()) {
         workshop_->checkForModifiedScript();
     }
@@ -465,6 +487,8 @@ void TfrmMain::shutDown() {
         delete voiceControl_;
         voiceControl_ = nullptr;
     }
+    delete transfer_;
+    transfer_ = nullptr;
     if (workshop_ != nullptr) {
         delete workshop_;
         workshop_ = nullptr;

@@ -22,6 +22,7 @@ class TDBusInstanceBus;
 class TIniFile;
 class TfrmAbout;
 class TfrmScriptShop;
+class TfrmTransfer;
 class TfrmRawFilePlayer;
 class TfrmStatusMessage;
 class TWaveOutWrapper;
@@ -51,9 +52,11 @@ public:
     TfrmAbout* aboutWindow() const { return about_; }
     TfrmScriptShop* workshop() const { return workshop_; }
     TfrmVoiceControl* voiceControl() const { return voiceControl_; }
+    TfrmTransfer* transferWindow() const { return transfer_; }
     bool isShuttingDown() const override { return shuttingDown_; }
     void showMainScreen() override;
     void showScriptEditor();
+    void showTransfer();
     // Starts the speech engine (once) behind the please-wait window, then shows voice control.
     void startVoiceControlSystem();
     void playWaveFile(const std::string& fileName) override;
@@ -98,6 +101,7 @@ private:
     TfrmVideoHelp* videoHelp_ = nullptr;
     TfrmScriptShop* workshop_ = nullptr;
     TfrmVoiceControl* voiceControl_ = nullptr;
+    TfrmTransfer* transfer_ = nullptr;
     TfrmStatusMessage* statusWindow_ = nullptr;
     TWaveOutWrapper* waveOut_ = nullptr;
     TfrmRawFilePlayer* rawFilePlayer_ = nullptr;

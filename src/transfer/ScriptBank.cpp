@@ -154,7 +154,7 @@ TScriptFileContent TScriptBank::checkDownloadedScript(const std::string& fileNam
     }
     if (size > kMaximumScriptBytes) {
         refuse("The file is " + std::to_string(size) + " bytes long; a script has at most " +
-               std::to_string(kMaximumScriptBytes) + ".");
+               std::to_string(kMaximumScriptBytes) + " bytes.");
     }
     if (loadStringFromFile(fileName).find('\0') != std::string::npos) {
         refuse("The file is not a text file.");
@@ -195,6 +195,25 @@ TScriptFileContent TScriptBank::checkDownloadedScript(const std::string& fileNam
         }
     }
     return content;
+}
+
+std::string TScriptBank::acceptDownload(const std::string& stagingFile, const std::string& suggestedName,
+                                        const TRobosapienCommands& commands) {
+    std::error_code ignored;
+    try {
+        const std::string name = plainScriptName(suggestedName);
+        checkDownloadedScript(stagingFile, commands);
+        const std::string path = extractFilePath(stagingFile) + name;
+        std::filesystem::rename(stagingFile, path);
+        return path;
+    } catch (const std::filesystem::filesystem_error& error) {
+        std::filesystem::remove(stagingFile, ignored);
+        throw EFileError("(TScriptBank.acceptDownload) The script cannot be put in place: " +
+                         std::string(error.what()));
+    } catch (...) {
+        std::filesystem::remove(stagingFile, ignored);
+        throw;
+    }
 }
 
 } // namespace quillon

@@ -59,6 +59,11 @@ public:
     // Raises saying why it is refused; nothing outside the returned content is touched.
     static TScriptFileContent checkDownloadedScript(const std::string& fileName,
                                                     const TRobosapienCommands& commands);
+    // A script that arrived in the downloaded-scripts folder under a staging name: checked, then put
+    // in place in that folder under its plain name (replacing an earlier download of that name). A
+    // refused file is removed. Returns the script's path; raises saying why it was refused.
+    static std::string acceptDownload(const std::string& stagingFile, const std::string& suggestedName,
+                                      const TRobosapienCommands& commands);
 
 private:
     std::string siteRoot_;

@@ -110,7 +110,7 @@ TEST(ScriptBankTest, OnlySaneScriptsOfTheRobotAreAccepted) {
         {kSettings + block("Burp_0", "Burp", "start", "") + block("burp_0", "Roar", "", ""),
          "The file is not a script of this robot: "},
         {std::string(TScriptBank::kMaximumScriptBytes + 1, ' '),
-         "The file is 262145 bytes long; a script has at most 262144."},
+         "The file is 262145 bytes long; a script has at most 262144 bytes."},
     };
     for (const auto& [text, reason] : refused) {
         const std::string error = check(text);
