@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace quillon;
 using quillon::testing::errorOf;
 using quillon::testing::TempTree;
@@ -120,4 +122,22 @@ TEST(ScriptBankTest, OnlySaneScriptsOfTheRobotAreAccepted) {
                   TScriptBank::checkDownloadedScript(tree.path("none.rsm"), commands);
               }).rfind(prefix + "The downloaded file cannot be read", 0),
               0u);
+}
+
+TEST(ScriptBankTest, TheExampleBanksScriptsAreScriptsOfTheirRobots) {
+    TempTree tree;
+    tree.copyFolders(QUILLON_BIN_DIR, {"codes", "graphics", "scriptbank"});
+    int checked = 0;
+    for (const auto& folder :
+         std::filesystem::directory_iterator(tree.path("scriptbank/script_bank/files"))) {
+        const std::string robot = folder.path().filename().string();
+        const TRobosapienCommands commands(robot, tree.path("codes/" + robot + "-codes.txt"));
+        for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
+            EXPECT_EQ(errorOf([&] { TScriptBank::checkDownloadedScript(file.path().string(), commands); }),
+                      "(no error)")
+                << file.path();
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 12);
 }

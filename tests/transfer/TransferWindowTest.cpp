@@ -283,6 +283,9 @@ private slots:
             QVERIFY2(note->text().contains(name), name);
         }
         QVERIFY(child("cmdToggleVision")->isVisibleTo(window_.get()));
+        if (!screenshots().isEmpty()) {
+            window_->grab().save(screenshots() + "/transfer-unknown-codes.png");
+        }
         // Clicking a switched-off button sends nothing.
         loadScript(chain({"Roar"}));
         QTest::mouseClick(child("cmdMaster2"), Qt::LeftButton);
@@ -490,6 +493,26 @@ private slots:
         QCOMPARE(entries, 1);
 
         // Unchanged, it cannot go back to the bank.
+        QString warning;
+        answerNextModal<QMessageBox>([&warning](QMessageBox* box) {
+            warning = box->text();
+            box->accept();
+        });
+        click("cmdUploadScript");
+        QCOMPARE(warning, QString("You cannot upload a script that you downloaded without modifying it."));
+    }
+
+    void aScriptShownAsAPageOpensAsTheDownloadedScript() {
+        serveBank();
+        tree_->write("scriptbank/script_bank/result.html",
+                     "<html><head><title>DOWNLOAD_RESULT_PAGE_TITLE</title></head><BODY>" +
+                         chain({"Whistle", "Burp"}) + "</BODY></html>\n");
+        open();
+        QSignalSpy downloaded(window_.get(), &TfrmTransfer::scriptDownloaded);
+        window_->browser()->view()->load(QUrl(bank_->rootAddress() + "script_bank/result.html"));
+        QVERIFY(downloaded.wait(15000));
+        QCOMPARE(shop_->currentScriptFile(), downloadedFolder() + "downloaded.rsm");
+        QCOMPARE(shop_->scriptDocument().getFirstCommandBlock()->commandName, std::string("Whistle"));
         QString warning;
         answerNextModal<QMessageBox>([&warning](QMessageBox* box) {
             warning = box->text();

@@ -178,18 +178,19 @@ void TfrmTransfer::buildWindow() {
 QWidget* TfrmTransfer::buildRobotTab(const std::string& robotName) {
     auto* tab = new QWidget(pagTransfer_);
     tab->setObjectName(fromStd("tab" + robotName));
-    auto* layout = new QGridLayout(tab);
-    int row = 0;
+    auto* column = new QVBoxLayout(tab);
     if (robotName == "ROBORAPTOR_V1" || robotName == "General") {
         auto* note = new QLabel(robotName == "General" ? "THIS ROBOT HAS NO PROGRAM MEMORY\nQUILLON CAN FILL"
                                                        : "ROBORAPTOR IS NOT PROGRAMMABLE BY ITSELF",
                                 tab);
         note->setAlignment(Qt::AlignCenter);
         note->setStyleSheet("font-weight: bold; color: #0000c0;");
-        layout->addWidget(note, 0, 0);
+        column->addWidget(note);
         return tab;
     }
-    layout->addWidget(new QLabel("<b>Store the script in:</b>", tab), row++, 0, 1, 3);
+    column->addWidget(new QLabel("<b>Store the script in:</b>", tab));
+    auto* grid = new QGridLayout();
+    int row = 0;
     for (const TProgramSlot& slot : TProgramTransfer::programSlots()) {
         if (slot.robotName != robotName) {
             continue;
@@ -211,18 +212,21 @@ QWidget* TfrmTransfer::buildRobotTab(const std::string& robotName) {
         clear->setToolTip(QString("Empty the robot's %1 program.").arg(fromStd(slot.caption)));
         connect(clear, &QPushButton::clicked, this, [this, &slot] { clearProgram(slot); });
         clearButtons_[clear] = &slot;
-        layout->addWidget(button, row, 0);
-        layout->addWidget(clear, row, 1);
-        layout->addWidget(new QLabel(QString("up to %1 steps").arg(slot.target.maximumSteps), tab), row++, 2);
+        grid->addWidget(button, row, 0);
+        grid->addWidget(clear, row, 1);
+        grid->addWidget(new QLabel(QString("up to %1 steps").arg(slot.target.maximumSteps), tab), row++, 2);
     }
+    grid->setColumnStretch(2, 1);
+    column->addLayout(grid);
     auto* noCodes = new QLabel(tab);
     noCodes->setObjectName("lblNoCodes");
     noCodes->setWordWrap(true);
     noCodes->setStyleSheet("color: #c00000;");
+    noCodes->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     noCodes->hide();
-    layout->addWidget(noCodes, row++, 0, 1, 3);
-    layout->setRowStretch(row, 1);
-    layout->setColumnStretch(2, 1);
+    // Its own share of the room: a page of tabs does not grow a wrapped text's height to fit.
+    column->addWidget(noCodes, 1);
+    column->addStretch(1);
     return tab;
 }
 
