@@ -146,7 +146,7 @@ private slots:
         TfrmTransfer* transfer = window->transferWindow();
         QVERIFY(transfer->isVisible());
         QVERIFY(QTest::qWaitFor([&] { return transfer->startedUp(); }, 5000));
-        transfer->setPauseScaleForTests(0.06);
+        transfer->setPauseScaleForTests(0.1);
         std::string script = "VRX_SCRIPT_SETTINGS, loop=false, -1, -1, -1, -1, , , , , -1, \r\n";
         for (int i = 0; i < 5; ++i) {
             script += "Burp_" + std::to_string(i) + ", Burp, 25, 51, 125, 36, " +

@@ -41,9 +41,9 @@ constexpr uint32_t kStop = 0x8E;
 constexpr uint32_t kBurp = 0xC2;
 constexpr uint32_t kRoar = 0xCE;
 
-// Pauses shortened: three seconds become 180 ms, more than the tower needs to wake up (100 ms) and
-// send a frame, so that no command takes the place of the one before.
-constexpr double kPauseScale = 0.06;
+// Pauses shortened: three seconds become 300 ms, well above what the tower needs to wake up (100 ms)
+// and send a frame on a loaded machine, so that no command takes the place of the one before.
+constexpr double kPauseScale = 0.1;
 
 struct TestHost : TWorkshopHost {
     bool isShuttingDown() const override { return false; }
@@ -353,7 +353,7 @@ private slots:
         // Three seconds apart, shortened like every pause here.
         const auto sent = frames();
         const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(sent[4].time - sent[3].time);
-        QVERIFY2(gap.count() >= 150 && gap.count() < 1500, qPrintable(QString::number(gap.count())));
+        QVERIFY2(gap.count() >= 250 && gap.count() < 2500, qPrintable(QString::number(gap.count())));
     }
 
     void abortEndsBeforeTheNextStepAndStillLeavesProgrammingMode() {
