@@ -54,4 +54,8 @@ std::string TDataLayout::userScriptsPath(const std::string& robot) const {
     return robotScriptsPath(robot) + userScriptsFolder_ + "/";
 }
 
+std::string TDataLayout::downloadedScriptsPath(const std::string& robot) const {
+    return robotScriptsPath(robot) + DOWNLOADED_SCRIPTS_FOLDER + "/";
+}
+
 } // namespace quillon

@@ -26,6 +26,8 @@ public:
     std::string buildScriptFilespec(const std::string& robot, const std::string& fileName) const;
     // robotScriptsPath + the user's script folder + "/"
     std::string userScriptsPath(const std::string& robot) const;
+    // robotScriptsPath + "downloaded/": the only folder scripts from the script bank are written to.
+    std::string downloadedScriptsPath(const std::string& robot) const;
 
     const std::string& userScriptsFolder() const { return userScriptsFolder_; }
     const TRobotList& robotList() const { return robotList_; }

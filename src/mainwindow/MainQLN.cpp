@@ -23,6 +23,7 @@
 #include "SystemMessages.h"
 #include "TimeHelpers.h"
 #include "Trace.h"
+#include "Transfer.h"
 #include "VideoHelp.h"
 #include "VoiceControl.h"
 #include "WaveOutWrapper.h"
@@ -68,7 +69,7 @@ const ModuleLink kSystemModules[] = {
 };
 const ModuleLink kMiscellaneous[] = {
     {"Choose Robot", "main-form-choose-robot-info.rtf", true},
-    {"Transfer", "main-form-transfer-info.rtf", false},
+    {"Transfer", "main-form-transfer-info.rtf", true},
     {"Edit Command Details", "main-form-edit-command-details-info.rtf", true},
 };
 
@@ -153,6 +154,8 @@ void TfrmMain::buildWindow() {
             connect(label, &QLabel::linkActivated, this, &TfrmMain::chooseRobot);
         } else if (QString(module.caption) == "Edit Command Details") {
             connect(label, &QLabel::linkActivated, this, &TfrmMain::showEditCommandDetails);
+        } else if (QString(module.caption) == "Transfer") {
+            connect(label, &QLabel::linkActivated, this, &TfrmMain::showTransfer);
         }
     }
     // Hidden as it always was; Ctrl+Shift+I still reaches it.
@@ -306,6 +309,8 @@ void TfrmMain::startUp() {
     voiceControl_->setWindowFlag(Qt::Window);
     editCommandDetails_ = new TfrmEditCommandDetails(*session_, this);
     isobotLab_ = new TfrmISOBOTLab(session_->transmitObject(), this);
+    transfer_ = new TfrmTransfer(*session_, *workshop_, *this, this);
+    transfer_->setWindowFlag(Qt::Window);
     workshop_->addCommandTabHost(voiceControl_);
     startedUp_ = true;
     trace("main", "Initialization completed.");
@@ -413,6 +418,14 @@ void TfrmMain::showEditCommandDetails() {
     }
 }
 
+void TfrmMain::showTransfer() {
+    if (transfer_ != nullptr) {
+        transfer_->show();
+        transfer_->raise();
+        transfer_->activateWindow();
+    }
+}
+
 void TfrmMain::startVoiceControlSystem() {
     if (session_ == nullptr || voiceControl_ == nullptr) {
         return;
@@ -467,6 +480,15 @@ void TfrmMain::showMainScreen() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    // A transfer waits in its own event loop: it ends first (leaving programming mode), then the
+    // window closes.
+    if (transfer_ != nullptr && transfer_->busy()) {
+        transfer_->abortTransfer();
+        connect(transfer_, &TfrmTransfer::transferFinished, this, &QWidget::close,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        event->ignore();
+        return;
+    }
     if (workshop_ != nullptr && workshop_->startedUp()) {
         workshop_->checkForModifiedScript();
     }
@@ -495,6 +517,8 @@ void TfrmMain::shutDown() {
         delete voiceControl_;
         voiceControl_ = nullptr;
     }
+    delete transfer_;
+    transfer_ = nullptr;
     if (workshop_ != nullptr) {
         delete workshop_;
         workshop_ = nullptr;

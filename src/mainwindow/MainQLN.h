@@ -24,6 +24,7 @@ class TfrmAbout;
 class TfrmEditCommandDetails;
 class TfrmISOBOTLab;
 class TfrmScriptShop;
+class TfrmTransfer;
 class TfrmRawFilePlayer;
 class TfrmStatusMessage;
 class TWaveOutWrapper;
@@ -53,9 +54,11 @@ public:
     TfrmAbout* aboutWindow() const { return about_; }
     TfrmScriptShop* workshop() const { return workshop_; }
     TfrmVoiceControl* voiceControl() const { return voiceControl_; }
+    TfrmTransfer* transferWindow() const { return transfer_; }
     bool isShuttingDown() const override { return shuttingDown_; }
     void showMainScreen() override;
     void showScriptEditor();
+    void showTransfer();
     // Starts the speech engine (once) behind the please-wait window, then shows voice control.
     void startVoiceControlSystem();
     void playWaveFile(const std::string& fileName) override;
@@ -104,6 +107,7 @@ private:
     TfrmVideoHelp* videoHelp_ = nullptr;
     TfrmScriptShop* workshop_ = nullptr;
     TfrmVoiceControl* voiceControl_ = nullptr;
+    TfrmTransfer* transfer_ = nullptr;
     TfrmStatusMessage* statusWindow_ = nullptr;
     TWaveOutWrapper* waveOut_ = nullptr;
     TfrmRawFilePlayer* rawFilePlayer_ = nullptr;

@@ -53,7 +53,10 @@ TScriptFileContent TScriptFile::load(const std::string& fileName, const TRobosap
                 }
                 continue;
             }
-            commands.getCommandByName(read.commandName);
+            if (commands.findCommandByName(read.commandName) == nullptr) {
+                throw EQuillonError("(TScriptFile.load) The robot has no command named: " + read.commandName +
+                                    ".");
+            }
             document.newCommandBlock(read.blockID) = read;
         } catch (const std::exception& error) {
             throw EQuillonError("(TScriptFile.load) Line " + std::to_string(i + 1) + " of the script file " +

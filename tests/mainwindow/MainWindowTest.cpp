@@ -3,6 +3,7 @@
 #include "EmulatedLegoTower.h"
 #include "ErrorOf.h"
 #include "ExceptionDialog.h"
+#include "FileHelpers.h"
 #include "ISobotLab.h"
 #include "IniFile.h"
 #include "InstructionsBox.h"
@@ -11,6 +12,7 @@
 #include "QuillonSession.h"
 #include "ScriptShop.h"
 #include "TempTree.h"
+#include "Transfer.h"
 #include "VideoHelp.h"
 #include "VoiceControl.h"
 
@@ -155,6 +157,45 @@ private slots:
         QCOMPARE(runningWorkerThreads(), 0);
         window.reset();
         QCOMPARE(runningWorkerThreads(), 0);
+    }
+
+    void closingDuringATransferLetsTheRobotLeaveProgrammingModeFirst() {
+        EmulatedLegoTower tower("/dev/ttyS5");
+        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\n");
+        auto window = started({"-NOUSB"});
+        QVERIFY(window->startedUp());
+        QVERIFY(QTest::qWaitFor([&] { return window->workshop()->startedUp(); }, 5000));
+        QVERIFY(window->link("Transfer")->isEnabled());
+        emit window->link("Transfer")->linkActivated("#");
+        TfrmTransfer* transfer = window->transferWindow();
+        QVERIFY(transfer->isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return transfer->startedUp(); }, 5000));
+        transfer->setPauseScaleForTests(0.1);
+        std::string script = "VRX_SCRIPT_SETTINGS, loop=false, -1, -1, -1, -1, , , , , -1, \r\n";
+        for (int i = 0; i < 5; ++i) {
+            script += "Burp_" + std::to_string(i) + ", Burp, 25, 51, 125, 36, " +
+                      (i == 0 ? std::string("start") : "Burp_" + std::to_string(i - 1)) + ", " +
+                      (i < 4 ? "Burp_" + std::to_string(i + 1) : std::string()) + ", , , -1, \r\n";
+        }
+        const std::string file = tree_->path("data/ROBOSAPIEN_V1/script_files/default/burps.rsm");
+        StringToFile(script, file);
+        window->workshop()->LoadScript(file);
+        // The main window is closed while the transfer waits after its first step.
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &watch, [&] {
+            if (tower.frames().size() >= 3) {
+                watch.stop();
+                window->close();
+            }
+        });
+        watch.start(10);
+        QTest::mouseClick(transfer->findChild<QPushButton*>("cmdLeftTouchSensor"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return window->session() == nullptr; }, 10000));
+        QVERIFY(window->transferWindow() == nullptr);
+        QVERIFY(tower.waitForFrames(4, std::chrono::seconds(3)));
+        QTest::qWait(300);
+        QCOMPARE(tower.frames().back().code, 0x91u); // Execute_Main: out of programming mode
+        QVERIFY(tower.frames().size() <= 5);
     }
 
     void videoHelpShowsTheTopicAndClosesOnItsButton() {

@@ -70,7 +70,7 @@ TEST_F(ScriptFileTest, AFaultNamesTheFileAndLine) {
         std::string cause;
     } cases[] = {
         {"Dance_2, Dance, 25, 88, 300, 23, , , , , 100, ",
-         "(TRobosapienCommands.validateCommandIndex) Invalid command index."},
+         "(TScriptFile.load) The robot has no command named: Dance."},
         {"Turn_2, Turn, 25, 88, 300, 23, , , , 100, ", "invalid number of fields"},
         {"Turn_2, Turn, 25, soon, 300, 23, , , , , 100, ", "(myVal) illegal string."},
         {"walk_0, Turn, 25, 88, 300, 23, , , , , 100, ", "does not allow duplicates"},
