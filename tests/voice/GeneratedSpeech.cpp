@@ -30,7 +30,8 @@ void GeneratedSpeech::generate(const std::string& generator) const {
             out << line << "\n";
         }
     }
-    const std::string command = "'" + generator + "' '" + list + "' '" + folder_ + "'";
+    // Without the test's preloads: under AddressSanitizer they would make the shell's own leaks fatal.
+    const std::string command = "env -u LD_PRELOAD '" + generator + "' '" + list + "' '" + folder_ + "'";
     const int status = std::system(command.c_str());
     std::filesystem::remove(list);
     if (status != 0) {

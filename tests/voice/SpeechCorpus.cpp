@@ -246,7 +246,8 @@ void TSpeechCorpus::generate(const std::string& generator) {
                                  std::to_string(std::hash<std::string>{}(list)) + ".txt";
     forceDirectories(folder_);
     StringToFile(list, listFile);
-    const std::string command = "'" + generator + "' '" + listFile + "' '" + folder_ + "'";
+    // Without the test's preloads: under AddressSanitizer they would make the shell's own leaks fatal.
+    const std::string command = "env -u LD_PRELOAD '" + generator + "' '" + listFile + "' '" + folder_ + "'";
     if (std::system(command.c_str()) != 0) {
         throw std::runtime_error("speech generator failed: " + command);
     }
