@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "LegoSerialTower.h"
+#include "LircDevice.h"
 #include "UIRT.h"
 
 namespace quillon {
@@ -13,12 +14,16 @@ TDeviceDetection TInfraredDevice::initDevice(const std::string& robotName,
                                              TUirtDriverLibrary& uirtLibrary) {
     TDeviceDetection detection;
     detection.message = "(none)";
+    std::string accessProblems;
     try {
         if (findStringInStringArray("-NOUSB", arguments, false) < 0 && TUIRT::initDevice(uirtLibrary)) {
             detection.device = std::make_unique<TUIRT>(robotName, uirtLibrary);
         }
         if (!detection.device && TLegoSerialTower::initDevice()) {
             detection.device = std::make_unique<TLegoSerialTower>(robotName);
+        }
+        if (!detection.device && TLircDevice::initDevice(accessProblems)) {
+            detection.device = std::make_unique<TLircDevice>(robotName);
         }
     } catch (const EDeviceUnplugged& error) {
         detection.device.reset();
@@ -29,6 +34,9 @@ TDeviceDetection TInfraredDevice::initDevice(const std::string& robotName,
         detection.aboutLabel = "     Infrared Device Used: " + detection.device->deviceID();
     } else {
         detection.message = kNoDeviceMessage;
+        if (!accessProblems.empty()) {
+            detection.message += "\r\n\r\n" + accessProblems;
+        }
     }
     return detection;
 }

@@ -37,7 +37,9 @@ public:
         "Robosapien move.  If you have a USB-UIRT \r\ninstalled, please visit the technical support "
         "forum.  See the Help \r\nsection for more information and to get a link to the support \r\nforum.";
 
-    // The USB-UIRT first (unless the arguments hold "-NOUSB" in any letter case), then a LEGO tower.
+    // The USB-UIRT first (unless the arguments hold "-NOUSB" in any letter case), then a LEGO tower,
+    // then a Linux infrared transmitter. Without one, the message also names the infrared devices
+    // the user may not open.
     static TDeviceDetection initDevice(const std::string& robotName, const TDynamicStringArray& arguments,
                                        TUirtDriverLibrary& uirtLibrary);
 
@@ -46,7 +48,7 @@ public:
     // Sends the command's code; "none" codes are skipped silently.
     virtual void transmit(const std::string& commandName, int repeatCount, int durationMs) = 0;
     virtual void loadCommandNameToCodeTable(const std::string& robotName);
-    // The device's part of the code table's name: "uirt" or "lego-serial".
+    // The device's part of the code table's name: "uirt", "lego-serial" or "lirc".
     virtual std::string primaryFilenameID() const = 0;
     virtual std::string deviceID() const = 0;
     // Ends a transmission that repeats until cleared.

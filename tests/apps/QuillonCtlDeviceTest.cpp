@@ -2,6 +2,7 @@
 #include "CtlRun.h"
 #include "DeviceTestbed.h"
 #include "EmulatedLegoTower.h"
+#include "EmulatedLircDevice.h"
 #include "EmulatedUsbUirt.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,16 @@ TEST(QuillonCtlSendTest, SendsThroughTheUsbUirt) {
     EXPECT_EQ(outcome.out, "Sending Roar through UIRT: USB\n");
     ASSERT_TRUE(uirt.waitForFrames(1, 2s));
     EXPECT_EQ(uirt.frames()[0].code, 0xCEu);
+}
+
+TEST(QuillonCtlSendTest, SendsThroughALinuxInfraredDeviceWhenNothingElseIsThere) {
+    EmulatedLircDevice lirc("/dev/lirc3");
+    const Outcome outcome = runInstalledCtl({"send", "Roar", "--robot", "ROBOSAPIEN_V1"});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "Sending Roar through Linux infrared: /dev/lirc3\n");
+    ASSERT_TRUE(lirc.waitForFrames(1, 2s));
+    EXPECT_EQ(lirc.frames()[0].code, 0xCEu);
+    EXPECT_EQ(lirc.carrierHz(), 39'200u);
 }
 
 TEST(QuillonCtlSendTest, AFailedTransmissionExitsWithOne) {

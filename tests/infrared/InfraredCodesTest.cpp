@@ -1,5 +1,6 @@
 #include "CodeTable.h"
 #include "ProntoCode.h"
+#include "PulseCode.h"
 #include "QuillonError.h"
 #include "TempTree.h"
 
@@ -43,6 +44,34 @@ TEST(ProntoCodeTest, MalformedCodesAreRefused) {
           std::string("0000 006A 0001 0000 00G0 0010"), std::string("0000 006A 0000 0000"),
           std::string("")}) {
         EXPECT_THROW(parseProntoCode(bad), EQuillonError) << bad;
+    }
+}
+
+TEST(PulseCodeTest, EveryCodeWidthRoundTripsThroughItsText) {
+    for (const TRobotIrCode code :
+         {TRobotIrCode{0x8E, 8}, TRobotIrCode{0x3AA, 12}, TRobotIrCode{0x100, 12}}) {
+        const TPulseCode pulses = robotCodeToPulses(code, 50);
+        EXPECT_EQ(pulses.carrierHz, 39'200u);
+        EXPECT_EQ(pulses.durations.size(), static_cast<size_t>(2 * code.bitCount + 1));
+        EXPECT_EQ(parsePulseCode(pulses.toString()), pulses);
+        EXPECT_EQ(decodeRobotFrame(std::vector<double>(pulses.durations.begin(), pulses.durations.end())),
+                  code);
+    }
+    // Stop ($8E): header, then 1 0 0 0 1 1 1 0.
+    const TPulseCode stop = robotCodeToPulses({0x8E, 8}, 50);
+    EXPECT_EQ(stop.toString(),
+              "39200 50 +6667 -3333 +833 -833 +833 -833 +833 -833 +833 -3333 +833 -3333 +833 "
+              "-3333 +833 -833 +833");
+    EXPECT_EQ(stop.frameMicroseconds(), 6667u + 4 * 3333 + 4 * 833 + 8 * 833);
+}
+
+TEST(PulseCodeTest, MalformedCodesAreRefused) {
+    for (const std::string& bad :
+         {std::string("39200 50"), std::string("39200 50 +800 -800"), std::string("39200 50 -800"),
+          std::string("39200 50 +800 +800 +800"), std::string("39.2k 50 +800"), std::string("39200 -5 +800"),
+          std::string("39200 50 +0"), std::string("39200 50 +99999999999"), std::string("39200 50 + 800"),
+          std::string("")}) {
+        EXPECT_THROW(parsePulseCode(bad), EQuillonError) << bad;
     }
 }
 

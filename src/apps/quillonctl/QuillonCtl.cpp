@@ -12,6 +12,7 @@
 #include "IniFile.h"
 #include "LegoSampleEncoder.h"
 #include "ProntoCode.h"
+#include "PulseCode.h"
 #include "QuillonError.h"
 #include "QuillonSession.h"
 #include "RecoThread.h"
@@ -56,7 +57,7 @@ const char* const kUsage =
     "  send COMMAND [--robot NAME] [-NOUSB]\n"
     "                             find the infrared transmitter as Quillon does and send the command\n"
     "                             (-NOUSB skips the USB-UIRT); exit code 1 when there is no transmitter\n"
-    "  encode COMMAND [--robot NAME] --device uirt|lego\n"
+    "  encode COMMAND [--robot NAME] --device uirt|lego|lirc\n"
     "                             print the command's code and its pulse and space durations\n"
     "  play SCRIPT.rsm [--robot NAME] [--loop] [-NOUSB]\n"
     "                             play a script through the transmitter, logging each block, and take part\n"
@@ -262,7 +263,8 @@ int TQuillonCtl::sendCommand(const std::vector<std::string>& arguments) {
     TUirtDriverLibrary uirtLibrary;
     const TDeviceDetection detection = TInfraredDevice::initDevice(robot, options.flags, uirtLibrary);
     if (!detection.device) {
-        err_ << "quillonctl: no infrared transmitter was found: connect a USB-UIRT or a LEGO serial tower.\n"
+        err_ << "quillonctl: no infrared transmitter was found: connect a USB-UIRT, a LEGO serial tower or a "
+                "Linux infrared transmitter (/dev/lircN).\n"
              << ReplaceString(detection.message, CRLF, "\n") << "\n";
         return 1;
     }
@@ -285,14 +287,16 @@ int TQuillonCtl::encodeCommand(const std::vector<std::string>& arguments) {
         return 2;
     }
     const auto device = options.values.find("--device");
-    if (device == options.values.end() || (device->second != "uirt" && device->second != "lego")) {
-        return usageError("encode needs --device uirt or --device lego");
+    if (device == options.values.end() ||
+        (device->second != "uirt" && device->second != "lego" && device->second != "lirc")) {
+        return usageError("encode needs --device uirt, --device lego or --device lirc");
     }
     const TRobotList robots;
     const std::string robot = chooseRobot(robots, options);
     const bool uirt = device->second == "uirt";
-    const TCodeTable table(robotCodesPath(),
-                           robotCodesPath() + robot + "-" + (uirt ? "uirt" : "lego-serial") + ".txt");
+    const bool lirc = device->second == "lirc";
+    const std::string tableID = uirt ? "uirt" : lirc ? "lirc" : "lego-serial";
+    const TCodeTable table(robotCodesPath(), robotCodesPath() + robot + "-" + tableID + ".txt");
     const std::string& name = options.positional.front();
     const std::string* code = table.findCode(name);
     if (code == nullptr) {
@@ -308,6 +312,10 @@ int TQuillonCtl::encodeCommand(const std::vector<std::string>& arguments) {
         const TProntoCode pronto = parseProntoCode(*code);
         out_ << "Carrier: " << std::lround(pronto.carrierHz()) << " Hz\n";
         durations = prontoMicroseconds(pronto, pronto.repeat.empty() ? pronto.once : pronto.repeat);
+    } else if (lirc) {
+        const TPulseCode pulses = parsePulseCode(*code);
+        out_ << "Carrier: " << pulses.carrierHz << " Hz\nGap between frames: " << pulses.gapMs << " ms\n";
+        durations.assign(pulses.durations.begin(), pulses.durations.end());
     } else {
         TLegoSampleEncoder encoder;
         encoder.sapienSend(static_cast<uint32_t>(strToInt(*code)));
