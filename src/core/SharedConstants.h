@@ -80,6 +80,8 @@ inline constexpr const char* KEY_CURRENT_ROBOT = "CURRENT_ROBOT";
 inline constexpr const char* KEY_NEWS_URL = "NEWS_URL";
 inline constexpr const char* KEY_FORUM_URL = "FORUM_URL";
 inline constexpr const char* KEY_BUG_REPORT_ADDRESS = "BUG_REPORT_ADDRESS";
+// "virtual" shows the commands on the virtual robot without looking for a transmitter.
+inline constexpr const char* KEY_INFRARED_DEVICE = "INFRARED_DEVICE";
 
 inline constexpr const char* KEY_GESTURE_DETECTION_STDDEV = "GESTURE_DETECTION_STDDEV";
 inline constexpr const char* KEY_ATREST_DETECTION_STDDEV = "ATREST_DETECTION_STDDEV";

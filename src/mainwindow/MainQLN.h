@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QWebEngineView;
 class QTimer;
@@ -25,6 +26,7 @@ class TfrmScriptShop;
 class TfrmRawFilePlayer;
 class TfrmStatusMessage;
 class TWaveOutWrapper;
+class TfrmVirtualRobot;
 class TfrmVoiceControl;
 class TfrmVideoHelp;
 class TInstructionsBox;
@@ -51,6 +53,8 @@ public:
     TfrmAbout* aboutWindow() const { return about_; }
     TfrmScriptShop* workshop() const { return workshop_; }
     TfrmVoiceControl* voiceControl() const { return voiceControl_; }
+    // The Virtual Robot window when the virtual robot is the transmitter, else null.
+    TfrmVirtualRobot* virtualRobotWindow() const { return virtualRobot_; }
     bool isShuttingDown() const override { return shuttingDown_; }
     void showMainScreen() override;
     void showScriptEditor();
@@ -98,6 +102,8 @@ private:
     TfrmVideoHelp* videoHelp_ = nullptr;
     TfrmScriptShop* workshop_ = nullptr;
     TfrmVoiceControl* voiceControl_ = nullptr;
+    TfrmVirtualRobot* virtualRobot_ = nullptr;
+    QAction* actVirtualRobot_ = nullptr;
     TfrmStatusMessage* statusWindow_ = nullptr;
     TWaveOutWrapper* waveOut_ = nullptr;
     TfrmRawFilePlayer* rawFilePlayer_ = nullptr;

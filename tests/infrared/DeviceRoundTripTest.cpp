@@ -18,6 +18,7 @@
 #include "TransmitObject.h"
 #include "UIRT.h"
 #include "UirtDriverLibrary.h"
+#include "VirtualRobotDevice.h"
 #include "WorkerExceptions.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,27 @@ private:
     std::vector<std::string> errors_;
 };
 
+// What the virtual robot received.
+class VirtualRobotFrames : public TVirtualRobotListener {
+public:
+    explicit VirtualRobotFrames(TVirtualRobotDevice& device) : device_(device) { device_.addListener(this); }
+    ~VirtualRobotFrames() override { device_.removeListener(this); }
+
+    void frameReceived(const TVirtualRobotFrame& frame) override {
+        const std::lock_guard lock(mutex_);
+        frames_.push_back(frame);
+    }
+    std::vector<TVirtualRobotFrame> frames() {
+        const std::lock_guard lock(mutex_);
+        return frames_;
+    }
+
+private:
+    TVirtualRobotDevice& device_;
+    std::mutex mutex_;
+    std::vector<TVirtualRobotFrame> frames_;
+};
+
 class RoundTrip : public ::testing::TestWithParam<std::string> {};
 
 const auto kRobots = ::testing::Values("ROBOSAPIEN_V1", "ROBOSAPIEN_V2", "ROBORAPTOR_V1", "ROBOREPTILE_V1");
@@ -146,7 +168,74 @@ TEST_P(RoundTrip, EveryCommandArrivesThroughTheLinuxInfraredDevice) {
     }
 }
 
+TEST_P(RoundTrip, EveryCommandArrivesAtTheVirtualRobotAsTheRobotWouldTakeIt) {
+    InstalledTree tree;
+    TVirtualRobotDevice device(GetParam());
+    VirtualRobotFrames received(device);
+    const TCodeTable lego(robotCodesPath(), robotCodesPath() + GetParam() + "-lego-serial.txt");
+    for (const Expected& expected : codedCommands(GetParam())) {
+        device.transmit(expected.command, 1, 0);
+        ASSERT_TRUE(device.waitUntilIdle(5s));
+        const TVirtualRobotFrame frame = received.frames().back();
+        ASSERT_TRUE(frame.code.has_value()) << expected.command;
+        EXPECT_EQ(frame.code->code, expected.code) << expected.command;
+        EXPECT_EQ(frame.code->bitCount, robotCodeBitCount(expected.code)) << expected.command;
+        EXPECT_EQ(frame.carrierHz, kRobotCarrierHz);
+        // The command it shows sends that very code (the first of the commands that share it).
+        ASSERT_FALSE(frame.commandName.empty()) << expected.command;
+        EXPECT_EQ(strToInt(*lego.findCode(frame.commandName)), static_cast<int>(expected.code))
+            << expected.command;
+    }
+    EXPECT_EQ(received.frames().size(), codedCommands(GetParam()).size());
+}
+
 INSTANTIATE_TEST_SUITE_P(Robots, RoundTrip, kRobots);
+
+TEST(VirtualRobotTest, CommandsSharingACodeShowAsTheFirstOfThemAndRepeatsCountUp) {
+    InstalledTree tree;
+    TVirtualRobotDevice device("ROBORAPTOR_V1");
+    VirtualRobotFrames received(device);
+    device.transmit("Sleep", 3, 0);
+    ASSERT_TRUE(device.waitUntilIdle(5s));
+    const auto frames = received.frames();
+    ASSERT_EQ(frames.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(frames[static_cast<size_t>(i)].commandName, "Stop");
+        EXPECT_EQ(frames[static_cast<size_t>(i)].frameIndex, i);
+    }
+    EXPECT_EQ(device.deviceID(), "Virtual Robot");
+    EXPECT_EQ(device.primaryFilenameID(), "lirc");
+}
+
+TEST(DetectionTest, WithoutATransmitterTheVirtualRobotStandsInAndSaysSo) {
+    const auto testbed = DeviceTestbed::shared(); // hides the machine's own devices
+    InstalledTree tree;
+    TUirtDriverLibrary library;
+    const TDeviceDetection detection =
+        TInfraredDevice::initDevice("ROBOSAPIEN_V2", {"-NOUSB"}, library, TDeviceChoice::realThenVirtual);
+    ASSERT_NE(detection.device, nullptr);
+    EXPECT_EQ(detection.device->deviceID(), "Virtual Robot");
+    EXPECT_EQ(detection.aboutLabel, "     Infrared Device Used: Virtual Robot");
+    EXPECT_EQ(detection.message, std::string(TInfraredDevice::kNoDeviceMessage) + "\r\n\r\n" +
+                                     TInfraredDevice::kVirtualRobotMessage);
+}
+
+TEST(DetectionTest, TheVirtualRobotIsChosenOnPurposeOrTakesSecondPlace) {
+    EmulatedLegoTower tower("/dev/ttyS2");
+    InstalledTree tree;
+    TUirtDriverLibrary library;
+    const TDeviceDetection chosen =
+        TInfraredDevice::initDevice("ROBOSAPIEN_V1", {"-NOUSB"}, library, TDeviceChoice::virtualRobot);
+    ASSERT_NE(chosen.device, nullptr);
+    EXPECT_EQ(chosen.device->deviceID(), "Virtual Robot");
+    EXPECT_EQ(chosen.message, "(none)");
+    EXPECT_EQ(tower.openCount(), 0);
+    const TDeviceDetection detected =
+        TInfraredDevice::initDevice("ROBOSAPIEN_V1", {"-NOUSB"}, library, TDeviceChoice::realThenVirtual);
+    ASSERT_NE(detected.device, nullptr);
+    EXPECT_EQ(detected.device->deviceID(), "Lego Serial Tower: /dev/ttyS2");
+    EXPECT_EQ(detected.message, "(none)");
+}
 
 TEST(LircDeviceTest, CountedAndTimedRepeatsKeepTheGapAndAClearEndsThem) {
     EmulatedLircDevice lirc("/dev/lirc1", EmulatedLircDevice::kGpioTransmitter);

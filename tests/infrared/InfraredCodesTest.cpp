@@ -1,4 +1,5 @@
 #include "CodeTable.h"
+#include "InfraredDevice.h"
 #include "ProntoCode.h"
 #include "PulseCode.h"
 #include "QuillonError.h"
@@ -103,4 +104,16 @@ TEST(CodeTableTest, NamesIgnoreCaseAndKeepTheirSpaces) {
     EXPECT_EQ(*table.findCode("Empty"), "");
     EXPECT_EQ(table.findCode("comment without an equals sign"), nullptr);
     EXPECT_THROW(TCodeTable(tree.path("codes/"), tree.path("codes/missing.txt")), EFileError);
+}
+
+TEST(DeviceChoiceTest, QuillonIniChoosesTheVirtualRobot) {
+    TempTree tree;
+    EXPECT_EQ(TInfraredDevice::choiceFromSettings(TDeviceChoice::realThenVirtual),
+              TDeviceChoice::realThenVirtual);
+    for (const auto& [setting, choice] :
+         {std::pair{"Virtual", TDeviceChoice::virtualRobot},
+          std::pair{" virtual ", TDeviceChoice::virtualRobot}, std::pair{"auto", TDeviceChoice::realOnly}}) {
+        tree.write("quillon.ini", std::string("[MAIN_CONFIGURATION]\nINFRARED_DEVICE=") + setting + "\n");
+        EXPECT_EQ(TInfraredDevice::choiceFromSettings(TDeviceChoice::realOnly), choice) << setting;
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InfraredDevice.h"
+
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
@@ -49,7 +51,10 @@ private:
     int listen(const std::vector<std::string>& arguments);
     int recognise(const std::vector<std::string>& arguments);
     // Runs a command on a session of the chosen robot, with its transmitter and the instance bus.
-    int withSession(const Options& options, const std::function<int(TQuillonSession&)>& run);
+    int withSession(const Options& options, TDeviceChoice devices,
+                    const std::function<int(TQuillonSession&)>& run);
+    // "--device virtual" chooses the virtual robot; false (after a usage message) for another value.
+    bool transmitterOption(const Options& options, TDeviceChoice& devices);
 
     std::ostream& out_;
     std::ostream& err_;
