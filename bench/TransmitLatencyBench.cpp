@@ -1,12 +1,15 @@
 // Measures how long a transmit call takes to put its first byte on the transmitter, against the
-// emulated LEGO tower and USB-UIRT in one run, next to a sender that polls every 50 ms.
+// emulated LEGO tower and USB-UIRT in one run, and to reach write() on an emulated Linux infrared
+// device, next to a sender that polls every 50 ms.
 // Run under umockdev-wrapper. Usage: transmit_latency_bench [sends]   (default 1000)
 
 #include "AppPaths.h"
 #include "EmulatedLegoTower.h"
+#include "EmulatedLircDevice.h"
 #include "EmulatedUsbUirt.h"
 #include "LatencyReport.h"
 #include "LegoSerialTower.h"
+#include "LircDevice.h"
 #include "SerialPort.h"
 #include "UIRT.h"
 #include "UirtDriverLibrary.h"
@@ -74,6 +77,27 @@ std::vector<double> uirtLatencies(EmulatedUsbUirt& uirt, int sends) {
     return latencies;
 }
 
+std::vector<double> lircLatencies(EmulatedLircDevice& lirc, int sends) {
+    std::string accessProblems;
+    if (!TLircDevice::initDevice(accessProblems)) {
+        return {};
+    }
+    TLircDevice device("ROBOSAPIEN_V1");
+    std::vector<double> latencies;
+    for (int i = 0; i < sends; ++i) {
+        lirc.clearWrites();
+        const Clock::time_point start = Clock::now();
+        device.transmit("Stop", 1, 0);
+        if (lirc.waitForWrites(1, 2s)) {
+            latencies.push_back(ms(lirc.writes().front().time - start));
+        }
+        device.waitUntilIdle(2s);
+        // A new request keeps the last frame's 50 ms gap.
+        std::this_thread::sleep_for(60ms);
+    }
+    return latencies;
+}
+
 // A sender that looks at its request every 50 ms and then writes the wake-up byte.
 std::vector<double> pollingLatencies(EmulatedLegoTower& tower, int sends) {
     TSerialPort port;
@@ -120,6 +144,7 @@ int main(int argc, char** argv) {
     const int sends = argc > 1 ? std::stoi(argv[1]) : 1000;
     EmulatedLegoTower tower("/dev/ttyS2");
     EmulatedUsbUirt uirt("/dev/ttyUSB0");
+    EmulatedLircDevice lirc("/dev/lirc0");
     setExePathOverrideForTests(QUILLON_BIN_DIR);
     if (!TLegoSerialTower::initDevice()) {
         std::fprintf(stderr, "no tower found: run under umockdev-wrapper\n");
@@ -128,6 +153,7 @@ int main(int argc, char** argv) {
     std::printf("transmit() -> first byte on the device, %d sends each\n", sends);
     report("LEGO tower (wakes at once)", towerLatencies(tower, sends));
     report("USB-UIRT (wakes at once)", uirtLatencies(uirt, sends));
+    report("Linux infrared, transmit -> write()", lircLatencies(lirc, sends));
     report("sender polling every 50 ms", pollingLatencies(tower, std::max(100, sends / 5)));
     setExePathOverrideForTests({});
     return 0;

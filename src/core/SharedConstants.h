@@ -84,6 +84,8 @@ inline constexpr const char* KEY_FORUM_URL = "FORUM_URL";
 inline constexpr const char* KEY_BUG_REPORT_ADDRESS = "BUG_REPORT_ADDRESS";
 // The script bank's site root; empty until the user sets one.
 inline constexpr const char* KEY_SCRIPT_BANK_URL = "SCRIPT_BANK_URL";
+// "virtual" shows the commands on the virtual robot without looking for a transmitter.
+inline constexpr const char* KEY_INFRARED_DEVICE = "INFRARED_DEVICE";
 
 inline constexpr const char* KEY_GESTURE_DETECTION_STDDEV = "GESTURE_DETECTION_STDDEV";
 inline constexpr const char* KEY_ATREST_DETECTION_STDDEV = "ATREST_DETECTION_STDDEV";

@@ -1,8 +1,12 @@
 #include "InfraredDevice.h"
 
 #include "AppPaths.h"
+#include "IniFile.h"
 #include "LegoSerialTower.h"
+#include "LircDevice.h"
+#include "SharedConstants.h"
 #include "UIRT.h"
+#include "VirtualRobotDevice.h"
 
 namespace quillon {
 
@@ -10,9 +14,18 @@ TInfraredDevice::~TInfraredDevice() = default;
 
 TDeviceDetection TInfraredDevice::initDevice(const std::string& robotName,
                                              const TDynamicStringArray& arguments,
-                                             TUirtDriverLibrary& uirtLibrary) {
+                                             TUirtDriverLibrary& uirtLibrary, TDeviceChoice choice) {
     TDeviceDetection detection;
     detection.message = "(none)";
+    std::string accessProblems;
+    const auto aboutLabel = [&] {
+        detection.aboutLabel = "     Infrared Device Used: " + detection.device->deviceID();
+    };
+    if (choice == TDeviceChoice::virtualRobot) {
+        detection.device = std::make_unique<TVirtualRobotDevice>(robotName);
+        aboutLabel();
+        return detection;
+    }
     try {
         if (findStringInStringArray("-NOUSB", arguments, false) < 0 && TUIRT::initDevice(uirtLibrary)) {
             detection.device = std::make_unique<TUIRT>(robotName, uirtLibrary);
@@ -20,17 +33,35 @@ TDeviceDetection TInfraredDevice::initDevice(const std::string& robotName,
         if (!detection.device && TLegoSerialTower::initDevice()) {
             detection.device = std::make_unique<TLegoSerialTower>(robotName);
         }
+        if (!detection.device && TLircDevice::initDevice(accessProblems)) {
+            detection.device = std::make_unique<TLircDevice>(robotName);
+        }
     } catch (const EDeviceUnplugged& error) {
         detection.device.reset();
         detection.message = error.what();
-        return detection;
     }
     if (detection.device) {
-        detection.aboutLabel = "     Infrared Device Used: " + detection.device->deviceID();
-    } else {
+        aboutLabel();
+        return detection;
+    }
+    if (detection.message == "(none)") {
         detection.message = kNoDeviceMessage;
+        if (!accessProblems.empty()) {
+            detection.message += "\r\n\r\n" + accessProblems;
+        }
+    }
+    if (choice == TDeviceChoice::realThenVirtual) {
+        detection.device = std::make_unique<TVirtualRobotDevice>(robotName);
+        detection.message += std::string("\r\n\r\n") + kVirtualRobotMessage;
+        aboutLabel();
     }
     return detection;
+}
+
+TDeviceChoice TInfraredDevice::choiceFromSettings(TDeviceChoice otherwise) {
+    const std::string chosen =
+        TIniFile(IniFileName("quillon")).readString(SECTION_MAIN_CONFIGURATION, KEY_INFRARED_DEVICE, "");
+    return sameText(trim(chosen), "virtual") ? TDeviceChoice::virtualRobot : otherwise;
 }
 
 void TInfraredDevice::loadCommandNameToCodeTable(const std::string& robotName) {

@@ -26,6 +26,10 @@ struct TDeviceDetection {
     std::string aboutLabel;
 };
 
+// Which transmitters detection may take: only real ones, the virtual robot when no real one is
+// there, or the virtual robot without looking for real ones.
+enum class TDeviceChoice { realOnly, realThenVirtual, virtualRobot };
+
 // Common base of the infrared transmitters: the table from command names to the device's codes and
 // the operations the transmit object uses. Sending never blocks the caller: each device hands its
 // requests to a sender thread of its own.
@@ -37,16 +41,27 @@ public:
         "Robosapien move.  If you have a USB-UIRT \r\ninstalled, please visit the technical support "
         "forum.  See the Help \r\nsection for more information and to get a link to the support \r\nforum.";
 
-    // The USB-UIRT first (unless the arguments hold "-NOUSB" in any letter case), then a LEGO tower.
+    static constexpr const char* kVirtualRobotMessage =
+        "Until a transmitter is connected, Quillon shows the commands on the Virtual Robot window.";
+
+    // The USB-UIRT first (unless the arguments hold "-NOUSB" in any letter case), then a LEGO tower,
+    // then a Linux infrared transmitter, then (as the choice allows) the virtual robot. Without a
+    // real transmitter, the message also names the infrared devices the user may not open, and
+    // says so when the virtual robot stands in.
     static TDeviceDetection initDevice(const std::string& robotName, const TDynamicStringArray& arguments,
-                                       TUirtDriverLibrary& uirtLibrary);
+                                       TUirtDriverLibrary& uirtLibrary,
+                                       TDeviceChoice choice = TDeviceChoice::realOnly);
+    // The virtual robot when quillon.ini chooses it ([MAIN_CONFIGURATION] INFRARED_DEVICE=virtual),
+    // else `otherwise`.
+    static TDeviceChoice choiceFromSettings(TDeviceChoice otherwise);
 
     virtual ~TInfraredDevice();
 
     // Sends the command's code; "none" codes are skipped silently.
     virtual void transmit(const std::string& commandName, int repeatCount, int durationMs) = 0;
     virtual void loadCommandNameToCodeTable(const std::string& robotName);
-    // The device's part of the code table's name: "uirt" or "lego-serial".
+    // The device's part of the code table's name: "uirt", "lego-serial" or "lirc" (also the virtual
+    // robot's).
     virtual std::string primaryFilenameID() const = 0;
     virtual std::string deviceID() const = 0;
     // Ends a transmission that repeats until cleared.

@@ -16,6 +16,8 @@ struct TRobotIrCode {
 };
 
 inline constexpr double kRobotTimeUnitMicroseconds = 1'000'000.0 / 1200.0;
+// The robots' remotes send at 39.2 kHz; receivers tuned to 38 kHz take it as well.
+inline constexpr uint32_t kRobotCarrierHz = 39'200;
 
 // 8 for codes below 100 hex, 12 up to FFF hex, else 0 (not a robot code of these models).
 int robotCodeBitCount(uint32_t code);

@@ -25,6 +25,7 @@
 #include "Trace.h"
 #include "Transfer.h"
 #include "VideoHelp.h"
+#include "VirtualRobot.h"
 #include "VoiceControl.h"
 #include "WaveOutWrapper.h"
 #include "WindowMessageEvent.h"
@@ -192,6 +193,16 @@ void TfrmMain::buildWindow() {
     QMenu* tools = menuBar()->addMenu("&Tools");
     tools->addAction("&Time Robot Commands...", this, &TfrmMain::showEditCommandDetails)
         ->setObjectName("mnuTimeRobotCommands");
+    QMenu* view = menuBar()->addMenu("&View");
+    actVirtualRobot_ = view->addAction("&Virtual Robot", this, [this] {
+        if (virtualRobot_ != nullptr) {
+            virtualRobot_->show();
+            virtualRobot_->raise();
+        }
+    });
+    actVirtualRobot_->setObjectName("actVirtualRobot");
+    actVirtualRobot_->setEnabled(false);
+
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction("&Documentation", this, [this] { shellOpen(this, docsPage("helpdocs.html")); });
     help->addAction("&About", this, [this] { about_->exec(); });
@@ -290,13 +301,21 @@ void TfrmMain::startUp() {
     for (const QString& argument : arguments_) {
         arguments.push_back(argument.toStdString());
     }
-    session_ = std::make_unique<TQuillonSession>(*robots_, robot, arguments,
-                                                 bus_->connected() ? bus_.get() : nullptr,
-                                                 static_cast<int32_t>(::getpid()));
+    // Without a transmitter the commands are shown on the virtual robot.
+    session_ = std::make_unique<TQuillonSession>(
+        *robots_, robot, arguments, bus_->connected() ? bus_.get() : nullptr,
+        static_cast<int32_t>(::getpid()), TDeviceChoice::realThenVirtual);
     about_->setRobotName(upperCase(robot));
     about_->setDeviceLabel(session_->aboutDeviceLabel());
     if (session_->deviceMessage() != "(none)") {
         QMessageBox::warning(this, "Quillon", QString::fromStdString(session_->deviceMessage()));
+    }
+    if (TVirtualRobotDevice* robotOnScreen = session_->virtualRobot()) {
+        virtualRobot_ =
+            new TfrmVirtualRobot(*robotOnScreen, session_->commandDatabase(), currentRobotName_, this);
+        virtualRobot_->setWindowFlag(Qt::Window);
+        actVirtualRobot_->setEnabled(true);
+        virtualRobot_->show();
     }
     session_->startPlayThread();
     session_->messenger().setStartedUp(true);
@@ -523,6 +542,8 @@ void TfrmMain::shutDown() {
         delete workshop_;
         workshop_ = nullptr;
     }
+    delete virtualRobot_;
+    virtualRobot_ = nullptr;
     session_->shutDown();
     session_.reset();
     bus_.reset();

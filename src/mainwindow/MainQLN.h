@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QWebEngineView;
 class QTimer;
@@ -28,6 +29,7 @@ class TfrmTransfer;
 class TfrmRawFilePlayer;
 class TfrmStatusMessage;
 class TWaveOutWrapper;
+class TfrmVirtualRobot;
 class TfrmVoiceControl;
 class TfrmVideoHelp;
 class TInstructionsBox;
@@ -55,6 +57,8 @@ public:
     TfrmScriptShop* workshop() const { return workshop_; }
     TfrmVoiceControl* voiceControl() const { return voiceControl_; }
     TfrmTransfer* transferWindow() const { return transfer_; }
+    // The Virtual Robot window when the virtual robot is the transmitter, else null.
+    TfrmVirtualRobot* virtualRobotWindow() const { return virtualRobot_; }
     bool isShuttingDown() const override { return shuttingDown_; }
     void showMainScreen() override;
     void showScriptEditor();
@@ -108,6 +112,8 @@ private:
     TfrmScriptShop* workshop_ = nullptr;
     TfrmVoiceControl* voiceControl_ = nullptr;
     TfrmTransfer* transfer_ = nullptr;
+    TfrmVirtualRobot* virtualRobot_ = nullptr;
+    QAction* actVirtualRobot_ = nullptr;
     TfrmStatusMessage* statusWindow_ = nullptr;
     TWaveOutWrapper* waveOut_ = nullptr;
     TfrmRawFilePlayer* rawFilePlayer_ = nullptr;

@@ -9,6 +9,7 @@
 #include "TriggerLabels.h"
 #include "WindowMessages.h"
 
+#include <thread>
 #include <utility>
 
 namespace quillon {
@@ -74,6 +75,24 @@ void TPlaySapienThread::moveToNextCommandBlock() {
 bool TPlaySapienThread::getIgnoreStatus() {
     const std::lock_guard lock(lock_);
     return ignoring_;
+}
+
+bool TPlaySapienThread::waitUntilLiveCommandTaken(std::chrono::milliseconds timeout) {
+    // The engine takes the command and transmits it in one pass under lock_, so an empty slot
+    // means it went to the transmitter.
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        {
+            const std::lock_guard lock(lock_);
+            if (immediateCommand_.empty() || terminated()) {
+                return immediateCommand_.empty();
+            }
+        }
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void TPlaySapienThread::setPlayCommandNow(const std::string& name) {

@@ -54,6 +54,9 @@ public:
     std::string currentBlockName();
     int playState();
     bool halted();
+    // Waits until the engine has taken the live command given last and handed it to the
+    // transmitter; false on time-out.
+    bool waitUntilLiveCommandTaken(std::chrono::milliseconds timeout);
 
     // A block the engine started: what a follower (a headless player's log) shows.
     struct TStartedBlock {

@@ -20,7 +20,8 @@ void step(const char* text) {
 } // namespace
 
 TQuillonSession::TQuillonSession(const TRobotList& robots, const std::string& robotName,
-                                 const TDynamicStringArray& arguments, TInstanceBus* bus, int32_t processID)
+                                 const TDynamicStringArray& arguments, TInstanceBus* bus, int32_t processID,
+                                 TDeviceChoice devices)
     // The list's spelling: file names on Linux tell letter cases apart.
     : robots_(robots), robotName_(robots.getRobotByName(robotName).robotName), layout_(robots),
       passParameters_(layout_) {
@@ -38,7 +39,8 @@ TQuillonSession::TQuillonSession(const TRobotList& robots, const std::string& ro
         videoHelpList_ = std::make_unique<TVideoHelpManager>(robotName_, generalVideos);
     }
     step("Initializing infrared device.");
-    detection_ = TInfraredDevice::initDevice(robotName_, arguments, uirtLibrary_);
+    detection_ = TInfraredDevice::initDevice(robotName_, arguments, uirtLibrary_,
+                                             TInfraredDevice::choiceFromSettings(devices));
     if (detection_.device) {
         for (int i = 0; i < commandDatabase_->getCommandCount(); ++i) {
             detection_.device->commandNameToTransmitCode(

@@ -12,6 +12,7 @@
 #include "TransmitObject.h"
 #include "UirtDriverLibrary.h"
 #include "VideoHelpManager.h"
+#include "VirtualRobotDevice.h"
 #include "VoiceCommandToScript.h"
 
 #include <memory>
@@ -32,8 +33,11 @@ class TQuillonSession {
 public:
     // Runs the start-up steps that need no window; the playback engine is created but not started.
     // Raises with the step's message when one fails (a code table lacking a command, for example).
+    // `devices` says which transmitters detection may take, unless quillon.ini chooses the virtual
+    // robot.
     TQuillonSession(const TRobotList& robots, const std::string& robotName,
-                    const TDynamicStringArray& arguments, TInstanceBus* bus, int32_t processID);
+                    const TDynamicStringArray& arguments, TInstanceBus* bus, int32_t processID,
+                    TDeviceChoice devices = TDeviceChoice::realOnly);
     ~TQuillonSession();
     TQuillonSession(const TQuillonSession&) = delete;
     TQuillonSession& operator=(const TQuillonSession&) = delete;
@@ -63,6 +67,10 @@ public:
     const TRobotWorkingFiles& workingFiles() const { return workingFiles_; }
     TRobosapienCommands& commandDatabase() { return *commandDatabase_; }
     TInfraredDevice* infraredDevice() { return detection_.device.get(); }
+    // The transmitter when it is the virtual robot, else null.
+    TVirtualRobotDevice* virtualRobot() {
+        return dynamic_cast<TVirtualRobotDevice*>(detection_.device.get());
+    }
     // "(none)" when a transmitter was found, else the warning to show.
     const std::string& deviceMessage() const { return detection_.message; }
     const std::string& aboutDeviceLabel() const { return detection_.aboutLabel; }

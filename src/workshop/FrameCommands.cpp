@@ -30,11 +30,6 @@ void setBackground(QWidget* widget, const QColor& colour) {
 
 } // namespace
 
-QColor toQColor(TColor colour) {
-    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-                  static_cast<int>((colour >> 16) & 0xFF));
-}
-
 TFrameCommands::TFrameCommands(QWidget* parent) : QWidget(parent) {
     setObjectName("FrameCommands");
     auto* layout = new QVBoxLayout(this);

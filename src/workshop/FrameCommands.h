@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ColorTable.h"
+#include "QtColor.h"
 
 #include <QWidget>
 
@@ -59,9 +60,6 @@ private:
     TColor panelColour_ = clSilver;
     std::string formTitle_;
 };
-
-// A TColor (0x00BBGGRR) as a Qt colour.
-QColor toQColor(TColor colour);
 
 // Builds one command group's frame of buttons on a parent (a picker window or another window's tab).
 // Raises when the group's column headers do not match its column count.

@@ -139,9 +139,13 @@ TEST(QuillonCtlTest, CheckNamesTheFileAndLineOfABadLine) {
                "Walk=0000 006A 0000 0009 0105 0082 0021 0021 0021 0021 0021 0021 0021 0021 "
                "0021 0082 0021 0082 0021 0021 0021 07A3\nTurn=none\n");
     tree.write("codes/TOY-lego-serial.txt", "Walk=142\n");
+    tree.write("codes/TOY-lirc.txt", "Walk=39200 50 +6667 -833 +833\nTurn=none\n");
     const Outcome tables = runCtl({"check"});
     EXPECT_NE(tables.out.find("no command carries the special usage label \"reset\""), std::string::npos);
     EXPECT_NE(tables.out.find("command Walk: the USB-UIRT code does not encode robot code 142"),
+              std::string::npos)
+        << tables.out;
+    EXPECT_NE(tables.out.find("command Walk: the Linux infrared code does not encode robot code 142"),
               std::string::npos)
         << tables.out;
     EXPECT_NE(tables.out.find("command Turn has no entry in the lego-serial code table"), std::string::npos);

@@ -11,6 +11,7 @@ namespace quillon::testing {
 namespace {
 
 constexpr int kMaskedPortsPerKind = 8;
+constexpr int kPreloadDeviceSlots = 50;
 constexpr const char* kPreloadName = "libumockdev-preload.so.0";
 
 std::string takeError(GError* error) {
@@ -61,10 +62,18 @@ DeviceTestbed::DeviceTestbed() {
     for (int i = 0; i < kMaskedPortsPerKind; ++i) {
         maskNode("/dev/ttyS" + std::to_string(i));
         maskNode("/dev/ttyUSB" + std::to_string(i));
+        maskNode("/dev/lirc" + std::to_string(i));
     }
 }
 
-DeviceTestbed::~DeviceTestbed() = default;
+DeviceTestbed::~DeviceTestbed() {
+    // The preload connects every failed open of a masked node (fd -1) to the default handler, keeps
+    // it in its table of 50 open devices for good, and aborts the process once the table is full:
+    // a few detections' worth of probes. Closing -1 through the preload lets go of one each time.
+    for (int i = 0; i < kPreloadDeviceSlots; ++i) {
+        ::close(-1);
+    }
+}
 
 void DeviceTestbed::maskNode(const std::string& node) const {
     // A directory where the node would be: the preload shows it instead of the host's node, and

@@ -12,8 +12,9 @@ namespace quillon::testing {
 // and /dev that the preloaded libumockdev-preload shows to the code under test instead of the
 // real ones. The process must run under umockdev-wrapper (the test's CMake sets that up).
 //
-// While it exists, the serial nodes /dev/ttyS0-7 and /dev/ttyUSB0-7 that no emulation occupies
-// cannot be opened (open fails with EISDIR), so tests never touch the host's own ports.
+// While it exists, the serial nodes /dev/ttyS0-7 and /dev/ttyUSB0-7 and the infrared nodes
+// /dev/lirc0-7 that no emulation occupies cannot be opened (open fails with EISDIR), so tests never
+// touch the host's own devices.
 // A node can carry one emulation per test bed lifetime: umockdev cannot create a node twice.
 class DeviceTestbed {
 public:

@@ -7,22 +7,32 @@
 #include "DeviceTestbed.h"
 #include "EmptySerialPort.h"
 #include "EmulatedLegoTower.h"
+#include "EmulatedLircDevice.h"
 #include "EmulatedUsbUirt.h"
 #include "InfraredDevice.h"
 #include "LegoSendCommandThread.h"
 #include "LegoSerialTower.h"
+#include "LircDevice.h"
 #include "RobosapienCommands.h"
 #include "SharedConstants.h"
 #include "TransmitObject.h"
 #include "UIRT.h"
 #include "UirtDriverLibrary.h"
+#include "VirtualRobotDevice.h"
 #include "WorkerExceptions.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <grp.h>
+#include <linux/lirc.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace quillon;
 using namespace quillon::testing;
@@ -78,6 +88,27 @@ private:
     std::vector<std::string> errors_;
 };
 
+// What the virtual robot received.
+class VirtualRobotFrames : public TVirtualRobotListener {
+public:
+    explicit VirtualRobotFrames(TVirtualRobotDevice& device) : device_(device) { device_.addListener(this); }
+    ~VirtualRobotFrames() override { device_.removeListener(this); }
+
+    void frameReceived(const TVirtualRobotFrame& frame) override {
+        const std::lock_guard lock(mutex_);
+        frames_.push_back(frame);
+    }
+    std::vector<TVirtualRobotFrame> frames() {
+        const std::lock_guard lock(mutex_);
+        return frames_;
+    }
+
+private:
+    TVirtualRobotDevice& device_;
+    std::mutex mutex_;
+    std::vector<TVirtualRobotFrame> frames_;
+};
+
 class RoundTrip : public ::testing::TestWithParam<std::string> {};
 
 const auto kRobots = ::testing::Values("ROBOSAPIEN_V1", "ROBOSAPIEN_V2", "ROBORAPTOR_V1", "ROBOREPTILE_V1");
@@ -116,7 +147,265 @@ TEST_P(RoundTrip, EveryCommandArrivesThroughTheLegoTower) {
     }
 }
 
+TEST_P(RoundTrip, EveryCommandArrivesThroughTheLinuxInfraredDevice) {
+    EmulatedLircDevice lirc("/dev/lirc0");
+    InstalledTree tree;
+    std::string accessProblems;
+    ASSERT_TRUE(TLircDevice::initDevice(accessProblems));
+    EXPECT_EQ(TLircDevice::detectedPath, "/dev/lirc0");
+    TLircDevice device(GetParam());
+    for (const Expected& expected : codedCommands(GetParam())) {
+        const size_t before = lirc.frames().size();
+        device.transmit(expected.command, 1, 0);
+        ASSERT_TRUE(device.waitUntilIdle(5s));
+        ASSERT_TRUE(lirc.waitForFrames(before + 1, 5s)) << expected.command;
+        EXPECT_EQ(lirc.frames().back().code, expected.code) << expected.command;
+    }
+    for (const LircWrite& write : lirc.writes()) {
+        EXPECT_EQ(write.error, 0);
+        EXPECT_EQ(write.carrierHz, kRobotCarrierHz);
+        EXPECT_EQ(write.dutyCyclePercent, TLircDevice::kDutyCyclePercent);
+    }
+}
+
+TEST_P(RoundTrip, EveryCommandArrivesAtTheVirtualRobotAsTheRobotWouldTakeIt) {
+    InstalledTree tree;
+    TVirtualRobotDevice device(GetParam());
+    VirtualRobotFrames received(device);
+    const TCodeTable lego(robotCodesPath(), robotCodesPath() + GetParam() + "-lego-serial.txt");
+    for (const Expected& expected : codedCommands(GetParam())) {
+        device.transmit(expected.command, 1, 0);
+        ASSERT_TRUE(device.waitUntilIdle(5s));
+        const TVirtualRobotFrame frame = received.frames().back();
+        ASSERT_TRUE(frame.code.has_value()) << expected.command;
+        EXPECT_EQ(frame.code->code, expected.code) << expected.command;
+        EXPECT_EQ(frame.code->bitCount, robotCodeBitCount(expected.code)) << expected.command;
+        EXPECT_EQ(frame.carrierHz, kRobotCarrierHz);
+        // The command it shows sends that very code (the first of the commands that share it).
+        ASSERT_FALSE(frame.commandName.empty()) << expected.command;
+        EXPECT_EQ(strToInt(*lego.findCode(frame.commandName)), static_cast<int>(expected.code))
+            << expected.command;
+    }
+    EXPECT_EQ(received.frames().size(), codedCommands(GetParam()).size());
+}
+
 INSTANTIATE_TEST_SUITE_P(Robots, RoundTrip, kRobots);
+
+TEST(VirtualRobotTest, CommandsSharingACodeShowAsTheFirstOfThemAndRepeatsCountUp) {
+    InstalledTree tree;
+    TVirtualRobotDevice device("ROBORAPTOR_V1");
+    VirtualRobotFrames received(device);
+    device.transmit("Sleep", 3, 0);
+    ASSERT_TRUE(device.waitUntilIdle(5s));
+    const auto frames = received.frames();
+    ASSERT_EQ(frames.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(frames[static_cast<size_t>(i)].commandName, "Stop");
+        EXPECT_EQ(frames[static_cast<size_t>(i)].frameIndex, i);
+    }
+    EXPECT_EQ(device.deviceID(), "Virtual Robot");
+    EXPECT_EQ(device.primaryFilenameID(), "lirc");
+}
+
+TEST(DetectionTest, WithoutATransmitterTheVirtualRobotStandsInAndSaysSo) {
+    const auto testbed = DeviceTestbed::shared(); // hides the machine's own devices
+    InstalledTree tree;
+    TUirtDriverLibrary library;
+    const TDeviceDetection detection =
+        TInfraredDevice::initDevice("ROBOSAPIEN_V2", {"-NOUSB"}, library, TDeviceChoice::realThenVirtual);
+    ASSERT_NE(detection.device, nullptr);
+    EXPECT_EQ(detection.device->deviceID(), "Virtual Robot");
+    EXPECT_EQ(detection.aboutLabel, "     Infrared Device Used: Virtual Robot");
+    EXPECT_EQ(detection.message, std::string(TInfraredDevice::kNoDeviceMessage) + "\r\n\r\n" +
+                                     TInfraredDevice::kVirtualRobotMessage);
+}
+
+TEST(DetectionTest, TheVirtualRobotIsChosenOnPurposeOrTakesSecondPlace) {
+    EmulatedLegoTower tower("/dev/ttyS2");
+    InstalledTree tree;
+    TUirtDriverLibrary library;
+    const TDeviceDetection chosen =
+        TInfraredDevice::initDevice("ROBOSAPIEN_V1", {"-NOUSB"}, library, TDeviceChoice::virtualRobot);
+    ASSERT_NE(chosen.device, nullptr);
+    EXPECT_EQ(chosen.device->deviceID(), "Virtual Robot");
+    EXPECT_EQ(chosen.message, "(none)");
+    EXPECT_EQ(tower.openCount(), 0);
+    const TDeviceDetection detected =
+        TInfraredDevice::initDevice("ROBOSAPIEN_V1", {"-NOUSB"}, library, TDeviceChoice::realThenVirtual);
+    ASSERT_NE(detected.device, nullptr);
+    EXPECT_EQ(detected.device->deviceID(), "Lego Serial Tower: /dev/ttyS2");
+    EXPECT_EQ(detected.message, "(none)");
+}
+
+TEST(LircDeviceTest, CountedAndTimedRepeatsKeepTheGapAndAClearEndsThem) {
+    EmulatedLircDevice lirc("/dev/lirc1", EmulatedLircDevice::kGpioTransmitter);
+    InstalledTree tree;
+    std::string accessProblems;
+    ASSERT_TRUE(TLircDevice::initDevice(accessProblems));
+    TLircDevice device("ROBOSAPIEN_V1");
+    EXPECT_EQ(device.deviceID(), "Linux infrared: /dev/lirc1");
+
+    // Stop is 8 bits: a frame of about 27 ms, then the 50 ms gap.
+    device.transmit("Stop", 3, 0);
+    ASSERT_TRUE(device.waitUntilIdle(5s));
+    ASSERT_TRUE(lirc.waitForFrames(3, 2s));
+    const auto counted = lirc.frames();
+    ASSERT_EQ(counted.size(), 3u);
+    for (size_t i = 1; i < counted.size(); ++i) {
+        EXPECT_GE(counted[i].time - counted[i - 1].time, 75ms);
+        EXPECT_LT(counted[i].time - counted[i - 1].time, 250ms);
+    }
+
+    const auto timedStart = std::chrono::steady_clock::now();
+    device.transmit("Walk_Forward", -1, 1000);
+    ASSERT_TRUE(device.waitUntilIdle(5s));
+    const auto timedEnd = std::chrono::steady_clock::now();
+    EXPECT_GE(timedEnd - timedStart, 1000ms);
+    EXPECT_LT(timedEnd - timedStart, 1500ms);
+    const size_t timedFrames = lirc.frames().size() - 3;
+    EXPECT_GE(timedFrames, 8u);
+    EXPECT_LE(timedFrames, 15u);
+
+    device.transmit("Walk_Forward", -1, 5000);
+    ASSERT_TRUE(lirc.waitForFrames(3 + timedFrames + 2, 2s));
+    device.Clear();
+    ASSERT_TRUE(device.waitUntilIdle(1s));
+    const size_t afterClear = lirc.frames().size();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(lirc.frames().size(), afterClear);
+    for (const auto& frame : lirc.frames()) {
+        EXPECT_TRUE(frame.code == 0x8E || frame.code == 0x86) << frame.code;
+    }
+    // The carrier was set once, before the first frame.
+    const auto requests = lirc.ioctls();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), LIRC_SET_SEND_CARRIER), 1);
+    EXPECT_EQ(lirc.carrierHz(), kRobotCarrierHz);
+}
+
+TEST(LircDeviceTest, AFailedWriteIsReportedForItsRequestAndTheNextOneIsSent) {
+    EmulatedLircDevice lirc("/dev/lirc0");
+    InstalledTree tree;
+    ReportedErrors reported;
+    std::string accessProblems;
+    ASSERT_TRUE(TLircDevice::initDevice(accessProblems));
+    TLircDevice device("ROBOSAPIEN_V2");
+    lirc.setWriteError(EIO);
+    device.transmit("Stop", 2, 0);
+    ASSERT_TRUE(device.waitUntilIdle(2s));
+    const std::string failed =
+        "(TLircDevice.sendFrame) Unable to send to /dev/lirc0, error: " + std::to_string(EIO) +
+        " (Input/output error).";
+    EXPECT_EQ(device.lastFailure(), failed);
+    EXPECT_EQ(reported.errors(), std::vector<std::string>{failed});
+    // The failed request ended with its first frame.
+    EXPECT_EQ(lirc.writes().size(), 1u);
+
+    lirc.setWriteError(0);
+    device.transmit("Stop", 1, 0);
+    ASSERT_TRUE(device.waitUntilIdle(2s));
+    ASSERT_TRUE(lirc.waitForFrames(1, 2s));
+    EXPECT_EQ(lirc.frames()[0].code, 0x3AAu);
+    EXPECT_EQ(device.lastFailure(), "");
+    EXPECT_EQ(reported.errors().size(), 1u);
+}
+
+TEST(LircDeviceTest, ARequestStartsAtOnceAndReplacesTheOneGoingOn) {
+    EmulatedLircDevice lirc("/dev/lirc0");
+    InstalledTree tree;
+    std::string accessProblems;
+    ASSERT_TRUE(TLircDevice::initDevice(accessProblems));
+    TLircDevice device("ROBOSAPIEN_V1");
+    const auto start = std::chrono::steady_clock::now();
+    device.transmit("Walk_Forward", -1, 5000);
+    ASSERT_TRUE(lirc.waitForFrames(1, 2s));
+    EXPECT_LT(lirc.frames()[0].time - start, 100ms);
+    ASSERT_TRUE(lirc.waitForFrames(3, 2s));
+    device.transmit("Stop", 1, 0);
+    ASSERT_TRUE(device.waitUntilIdle(2s));
+    std::this_thread::sleep_for(200ms);
+    const auto frames = lirc.frames();
+    ASSERT_GE(frames.size(), 4u);
+    EXPECT_EQ(frames.back().code, 0x8Eu);
+    EXPECT_EQ(frames[frames.size() - 2].code, 0x86u);
+    // The new request kept the last frame's gap, and no walk frame came after it.
+    EXPECT_GE(frames.back().time - frames[frames.size() - 2].time, 75ms);
+}
+
+TEST(DetectionTest, AReceiverIsSkippedForTheTransmitterAfterIt) {
+    EmulatedLircDevice receiver("/dev/lirc0", EmulatedLircDevice::kReceiver);
+    EmulatedLircDevice transmitter("/dev/lirc2", EmulatedLircDevice::kGpioTransmitter);
+    InstalledTree tree;
+    EXPECT_EQ(TLircDevice::probe("/dev/lirc0").result, TLircDevice::TProbeResult::receiveOnly);
+    EXPECT_EQ(TLircDevice::probe("/dev/lirc1").result, TLircDevice::TProbeResult::notLirc);
+    TUirtDriverLibrary library;
+    const TDeviceDetection detection = TInfraredDevice::initDevice("ROBOSAPIEN_V1", {"-NOUSB"}, library);
+    ASSERT_NE(detection.device, nullptr);
+    EXPECT_EQ(detection.aboutLabel, "     Infrared Device Used: Linux infrared: /dev/lirc2");
+    EXPECT_EQ(detection.message, "(none)");
+    // The receiver was asked for its features (by the test's probe and detection's) and nothing else.
+    EXPECT_EQ(receiver.ioctls(), (std::vector<unsigned long>{LIRC_GET_FEATURES, LIRC_GET_FEATURES}));
+    EXPECT_TRUE(receiver.writes().empty());
+}
+
+TEST(DetectionTest, AReceiverAloneIsNoTransmitter) {
+    EmulatedLircDevice receiver("/dev/lirc0", EmulatedLircDevice::kReceiver);
+    InstalledTree tree;
+    TUirtDriverLibrary library;
+    const TDeviceDetection detection = TInfraredDevice::initDevice("ROBOSAPIEN_V1", {"-NOUSB"}, library);
+    EXPECT_EQ(detection.device, nullptr);
+    EXPECT_EQ(detection.message, TInfraredDevice::kNoDeviceMessage);
+}
+
+// Detection as a user who may not open the device: a child process that gives up root.
+TEST(DetectionTest, ADeviceTheUserMayNotOpenIsNamedWithItsGroupAndTheUdevRule) {
+    EmulatedLircDevice lirc("/dev/lirc0");
+    InstalledTree tree;
+    const auto testbed = DeviceTestbed::shared();
+    // The test bed's folders and sockets open to everyone, the device to root and the video group only.
+    ASSERT_EQ(::chmod(testbed->rootDir().c_str(), 0755), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(testbed->rootDir())) {
+        if (entry.is_directory() || entry.is_socket()) {
+            ::chmod(entry.path().c_str(), entry.is_socket() ? 0777 : 0755);
+        }
+    }
+    ASSERT_EQ(::chown(lirc.backingPath().c_str(), 0, 44), 0);
+    ASSERT_EQ(::chmod(lirc.backingPath().c_str(), 0660), 0);
+    const group* video = ::getgrgid(44);
+    ASSERT_NE(video, nullptr);
+    const std::string groupName = video->gr_name;
+
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        std::string result = "could not give up root";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            TUirtDriverLibrary library;
+            result = TInfraredDevice::initDevice("ROBOSAPIEN_V1", {"-NOUSB"}, library).message;
+        }
+        [[maybe_unused]] const ssize_t written = ::write(pipe[1], result.data(), result.size());
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
+        message.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(
+        message,
+        std::string(TInfraredDevice::kNoDeviceMessage) +
+            "\r\n\r\nQuillon may not use the infrared transmitter /dev/lirc0. It belongs to the group \"" +
+            groupName + "\": add yourself to it (sudo usermod -aG " + groupName +
+            " $USER, then log out and in again), or give the desktop user access with a udev rule: put "
+            "the line\r\nKERNEL==\"lirc[0-9]*\", SUBSYSTEM==\"lirc\", TAG+=\"uaccess\"\r\ninto "
+            "/etc/udev/rules.d/70-quillon-lirc.rules, then run \"sudo udevadm control --reload\" and "
+            "\"sudo udevadm trigger\".");
+}
 
 TEST(LegoTowerDeviceTest, CountedAndTimedRepeatsAndClear) {
     EmulatedLegoTower tower("/dev/ttyS2");
@@ -293,6 +582,7 @@ TEST(ContinuousPlayTest, FramesKeepComingForTheDurationThenStop) {
     constexpr auto kWait = 1000ms;
     EmulatedUsbUirt uirt("/dev/ttyUSB0");
     EmulatedLegoTower tower("/dev/ttyS2");
+    EmulatedLircDevice lirc("/dev/lirc0");
     InstalledTree tree;
     const std::string robot = "ROBOSAPIEN_V2";
     const TRobosapienCommands commands(robot, robotCodesPath() + robot + "-codes.txt");
@@ -305,6 +595,10 @@ TEST(ContinuousPlayTest, FramesKeepComingForTheDurationThenStop) {
         {"USB-UIRT", [&] { return uirt.frames(); }, std::make_unique<TUIRT>(robot, library)});
     transmitters.push_back(
         {"LEGO tower", [&] { return tower.frames(); }, std::make_unique<TLegoSerialTower>(robot)});
+    std::string accessProblems;
+    ASSERT_TRUE(TLircDevice::initDevice(accessProblems));
+    transmitters.push_back(
+        {"Linux infrared", [&] { return lirc.frames(); }, std::make_unique<TLircDevice>(robot)});
     for (Transmitter& transmitter : transmitters) {
         TTransmitObject transmit(transmitter.device.get(), commands);
         for (const ContinuousCase& c : {ContinuousCase{"Walk_Forward", kWait}, ContinuousCase{"Stop", 0ms}}) {

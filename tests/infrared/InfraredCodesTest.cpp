@@ -1,5 +1,7 @@
 #include "CodeTable.h"
+#include "InfraredDevice.h"
 #include "ProntoCode.h"
+#include "PulseCode.h"
 #include "QuillonError.h"
 #include "TempTree.h"
 
@@ -46,6 +48,34 @@ TEST(ProntoCodeTest, MalformedCodesAreRefused) {
     }
 }
 
+TEST(PulseCodeTest, EveryCodeWidthRoundTripsThroughItsText) {
+    for (const TRobotIrCode code :
+         {TRobotIrCode{0x8E, 8}, TRobotIrCode{0x3AA, 12}, TRobotIrCode{0x100, 12}}) {
+        const TPulseCode pulses = robotCodeToPulses(code, 50);
+        EXPECT_EQ(pulses.carrierHz, 39'200u);
+        EXPECT_EQ(pulses.durations.size(), static_cast<size_t>(2 * code.bitCount + 1));
+        EXPECT_EQ(parsePulseCode(pulses.toString()), pulses);
+        EXPECT_EQ(decodeRobotFrame(std::vector<double>(pulses.durations.begin(), pulses.durations.end())),
+                  code);
+    }
+    // Stop ($8E): header, then 1 0 0 0 1 1 1 0.
+    const TPulseCode stop = robotCodeToPulses({0x8E, 8}, 50);
+    EXPECT_EQ(stop.toString(),
+              "39200 50 +6667 -3333 +833 -833 +833 -833 +833 -833 +833 -3333 +833 -3333 +833 "
+              "-3333 +833 -833 +833");
+    EXPECT_EQ(stop.frameMicroseconds(), 6667u + 4 * 3333 + 4 * 833 + 8 * 833);
+}
+
+TEST(PulseCodeTest, MalformedCodesAreRefused) {
+    for (const std::string& bad :
+         {std::string("39200 50"), std::string("39200 50 +800 -800"), std::string("39200 50 -800"),
+          std::string("39200 50 +800 +800 +800"), std::string("39.2k 50 +800"), std::string("39200 -5 +800"),
+          std::string("39200 50 +0"), std::string("39200 50 +99999999999"), std::string("39200 50 + 800"),
+          std::string("")}) {
+        EXPECT_THROW(parsePulseCode(bad), EQuillonError) << bad;
+    }
+}
+
 TEST(RobotIrFrameTest, DecodingToleratesCaptureJitterButNotNoise) {
     // Durations as captured from a real remote: header 6.2 ms, long spaces 3.4 ms, pulses 0.8 ms.
     std::vector<double> capture{6168};
@@ -74,4 +104,16 @@ TEST(CodeTableTest, NamesIgnoreCaseAndKeepTheirSpaces) {
     EXPECT_EQ(*table.findCode("Empty"), "");
     EXPECT_EQ(table.findCode("comment without an equals sign"), nullptr);
     EXPECT_THROW(TCodeTable(tree.path("codes/"), tree.path("codes/missing.txt")), EFileError);
+}
+
+TEST(DeviceChoiceTest, QuillonIniChoosesTheVirtualRobot) {
+    TempTree tree;
+    EXPECT_EQ(TInfraredDevice::choiceFromSettings(TDeviceChoice::realThenVirtual),
+              TDeviceChoice::realThenVirtual);
+    for (const auto& [setting, choice] :
+         {std::pair{"Virtual", TDeviceChoice::virtualRobot},
+          std::pair{" virtual ", TDeviceChoice::virtualRobot}, std::pair{"auto", TDeviceChoice::realOnly}}) {
+        tree.write("quillon.ini", std::string("[MAIN_CONFIGURATION]\nINFRARED_DEVICE=") + setting + "\n");
+        EXPECT_EQ(TInfraredDevice::choiceFromSettings(TDeviceChoice::realOnly), choice) << setting;
+    }
 }

@@ -1,10 +1,12 @@
 #include "About.h"
+#include "DeviceTestbed.h"
 #include "EditCommandDetails.h"
 #include "EmulatedLegoTower.h"
 #include "ErrorOf.h"
 #include "ExceptionDialog.h"
 #include "FileHelpers.h"
 #include "ISobotLab.h"
+#include "InfraredDevice.h"
 #include "IniFile.h"
 #include "InstructionsBox.h"
 #include "MainQLN.h"
@@ -14,6 +16,7 @@
 #include "TempTree.h"
 #include "Transfer.h"
 #include "VideoHelp.h"
+#include "VirtualRobot.h"
 #include "VoiceControl.h"
 
 #include <QAction>
@@ -196,6 +199,44 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(tower.frames().back().code, 0x91u); // Execute_Main: out of programming mode
         QVERIFY(tower.frames().size() <= 5);
+    }
+
+    void withoutATransmitterTheVirtualRobotShowsTheCommands() {
+        const auto testbed = DeviceTestbed::shared(); // hides the machine's own devices
+        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\n");
+        QString message;
+        answerNextModal<QMessageBox>([&message](QMessageBox* box) {
+            message = box->text();
+            box->accept();
+        });
+        auto window = started({"-NOUSB"});
+        QVERIFY(window->startedUp());
+        QVERIFY(message.startsWith("A USB-UIRT infrared transceiver was not detected"));
+        QVERIFY(message.endsWith(QString("\r\n\r\n") + TInfraredDevice::kVirtualRobotMessage));
+        QCOMPARE(window->aboutWindow()->findChild<QLabel*>("lblDevice")->text(),
+                 QString("     Infrared Device Used: Virtual Robot"));
+        TfrmVirtualRobot* robot = window->virtualRobotWindow();
+        QVERIFY(robot != nullptr);
+        QVERIFY(robot->isVisible());
+        window->setPlayCommandNow("Burp");
+        QVERIFY(QTest::qWaitFor([&] { return robot->timeline()->count() == 1; }, 3000));
+        QCOMPARE(robot->timeline()->item(0)->data(TfrmVirtualRobot::kCommandRole).toString(),
+                 QString("Burp"));
+        // Closed, it comes back from the View menu.
+        robot->close();
+        window->findChild<QAction*>("actVirtualRobot")->trigger();
+        QVERIFY(robot->isVisible());
+        window->close();
+        QCOMPARE(runningWorkerThreads(), 0);
+
+        // Chosen in quillon.ini: no warning, and no transmitter is looked for.
+        EmulatedLegoTower tower("/dev/ttyS2");
+        tree_->write("quillon.ini",
+                     "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\nINFRARED_DEVICE=virtual\n");
+        auto chosen = started({});
+        QVERIFY(chosen->startedUp());
+        QVERIFY(chosen->virtualRobotWindow() != nullptr);
+        QCOMPARE(tower.openCount(), 0);
     }
 
     void videoHelpShowsTheTopicAndClosesOnItsButton() {

@@ -1,9 +1,11 @@
 // Writes the transmitters' code tables of one robot from its single list of infrared codes:
 //   make-code-tables <ircodes file> <robot name> <output folder>
-// gives <robot>-uirt.txt (Pronto hex) and <robot>-lego-serial.txt (decimal robot codes).
+// gives <robot>-uirt.txt (Pronto hex), <robot>-lego-serial.txt (decimal robot codes) and <robot>-lirc.txt
+// (carrier, gap and microsecond durations for Linux infrared devices and the virtual robot).
 
 #include "FileHelpers.h"
 #include "ProntoCode.h"
+#include "PulseCode.h"
 #include "QuillonError.h"
 #include "TextHelpers.h"
 
@@ -21,6 +23,10 @@ std::string header(const std::string& robot, const std::string& device) {
            ".txt by make-code-tables: edit that list, not this file.\n";
 }
 
+const char* const kPulseFormat =
+    "// Each code: carrier (Hz), gap after the frame (ms), then the frame in microseconds, "
+    "+ pulse and - space.\n";
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -34,6 +40,7 @@ int main(int argc, char** argv) {
     try {
         std::string uirt = header(robot, "USB-UIRT");
         std::string lego = header(robot, "LEGO serial tower");
+        std::string lirc = header(robot, "Linux infrared device and virtual robot") + kPulseFormat;
         int bits = 0;
         const TDynamicStringArray lines = readTextLines(source);
         for (size_t i = 0; i < lines.size(); ++i) {
@@ -53,6 +60,7 @@ int main(int argc, char** argv) {
             if (sameText(value, "none")) {
                 uirt += name + "=none\n";
                 lego += name + "=none\n";
+                lirc += name + "=none\n";
                 continue;
             }
             if (value.size() < 2 || value[0] != '$') {
@@ -65,9 +73,11 @@ int main(int argc, char** argv) {
             }
             uirt += name + "=" + robotCodeToPronto(code, kFrameGapMs) + "\n";
             lego += name + "=" + std::to_string(code.code) + "\n";
+            lirc += name + "=" + robotCodeToPulses(code, kFrameGapMs).toString() + "\n";
         }
         StringToFile(uirt, folder + robot + "-uirt.txt");
         StringToFile(lego, folder + robot + "-lego-serial.txt");
+        StringToFile(lirc, folder + robot + "-lirc.txt");
     } catch (const std::exception& error) {
         std::cerr << "make-code-tables: " << error.what() << "\n";
         return 1;

@@ -5,12 +5,14 @@
 #include "Conversions.h"
 #include "FileHelpers.h"
 #include "ProntoCode.h"
+#include "PulseCode.h"
 #include "RobosapienCommands.h"
 #include "RobotList.h"
 #include "ScriptFile.h"
 #include "SharedConstants.h"
 #include "VoiceCommandToScript.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace quillon {
@@ -68,38 +70,56 @@ void TFactoryDataCheck::checkRobot(const std::string& robot) {
     }
     checkExamples(robot, *commands);
 
-    std::unique_ptr<TCodeTable> uirt;
-    std::unique_ptr<TCodeTable> lego;
+    // The LEGO table's robot code is what the other two must carry.
+    const char* const kTables[] = {"lego-serial", "uirt", "lirc"};
+    std::vector<std::unique_ptr<TCodeTable>> tables;
     try {
-        uirt = std::make_unique<TCodeTable>(robotCodesPath(), robotCodesPath() + robot + "-uirt.txt");
-        lego = std::make_unique<TCodeTable>(robotCodesPath(), robotCodesPath() + robot + "-lego-serial.txt");
+        for (const char* table : kTables) {
+            tables.push_back(std::make_unique<TCodeTable>(robotCodesPath(),
+                                                          robotCodesPath() + robot + "-" + table + ".txt"));
+        }
     } catch (const EQuillonError& error) {
         problem(robot, oneLine(error.what()));
         return;
     }
     for (int i = 0; i < commands->getCommandCount(); ++i) {
         const std::string& name = commands->getCommandDetailsByIndex(i).commandName;
-        const std::string* prontoText = uirt->findCode(name);
-        const std::string* legoText = lego->findCode(name);
-        if (prontoText == nullptr || legoText == nullptr) {
-            problem(robot, "command " + name + " has no entry in the " +
-                               (prontoText ? "lego-serial" : "uirt") + " code table");
+        std::vector<const std::string*> codes;
+        for (size_t t = 0; t < tables.size(); ++t) {
+            codes.push_back(tables[t]->findCode(name));
+            if (codes.back() == nullptr) {
+                problem(robot, "command " + name + " has no entry in the " + kTables[t] + " code table");
+            }
+        }
+        if (std::find(codes.begin(), codes.end(), nullptr) != codes.end()) {
             continue;
         }
-        if (sameText(*prontoText, LABEL_NONE) || sameText(*legoText, LABEL_NONE)) {
-            if (!sameText(*prontoText, *legoText)) {
-                problem(robot, "command " + name + " has a code in one table and none in the other");
+        const std::string& legoText = *codes[0];
+        const auto none = [](const std::string* code) {
+            return sameText(*code, LABEL_NONE);
+        };
+        if (std::any_of(codes.begin(), codes.end(), none)) {
+            if (!std::all_of(codes.begin(), codes.end(), none)) {
+                problem(robot, "command " + name + " has a code in one table and none in another");
             }
             continue;
         }
         try {
-            const uint32_t claimed = static_cast<uint32_t>(strToInt(*legoText));
-            const TProntoCode pronto = parseProntoCode(*prontoText);
-            const auto decoded = decodeRobotFrame(
-                prontoMicroseconds(pronto, pronto.repeat.empty() ? pronto.once : pronto.repeat));
-            if (!decoded || decoded->code != claimed || decoded->bitCount != robotCodeBitCount(claimed)) {
+            const uint32_t claimed = static_cast<uint32_t>(strToInt(legoText));
+            const auto carries = [&](const std::optional<TRobotIrCode>& decoded) {
+                return decoded && decoded->code == claimed && decoded->bitCount == robotCodeBitCount(claimed);
+            };
+            const TProntoCode pronto = parseProntoCode(*codes[1]);
+            if (!carries(decodeRobotFrame(
+                    prontoMicroseconds(pronto, pronto.repeat.empty() ? pronto.once : pronto.repeat)))) {
                 problem(robot,
-                        "command " + name + ": the USB-UIRT code does not encode robot code " + *legoText);
+                        "command " + name + ": the USB-UIRT code does not encode robot code " + legoText);
+            }
+            const TPulseCode pulses = parsePulseCode(*codes[2]);
+            if (!carries(decodeRobotFrame(
+                    std::vector<double>(pulses.durations.begin(), pulses.durations.end())))) {
+                problem(robot, "command " + name + ": the Linux infrared code does not encode robot code " +
+                                   legoText);
             }
         } catch (const EQuillonError& error) {
             problem(robot, "command " + name + ": " + oneLine(error.what()));

@@ -12,6 +12,7 @@
 #include "IniFile.h"
 #include "LegoSampleEncoder.h"
 #include "ProntoCode.h"
+#include "PulseCode.h"
 #include "QuillonError.h"
 #include "QuillonSession.h"
 #include "RecoThread.h"
@@ -21,12 +22,14 @@
 #include "SharedConstants.h"
 #include "TransmitObject.h"
 #include "UirtDriverLibrary.h"
+#include "VirtualRobotPrinter.h"
 #include "VoiceCommandToScript.h"
 #include "VoiceVocabulary.h"
 #include "WaveRecord.h"
 #include "WaveStuff.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -41,6 +44,8 @@ namespace quillon {
 
 namespace {
 
+// How often play prints what the virtual robot received.
+constexpr int kPrintPeriodMs = 20;
 // How recognise ends an utterance: the voice control window's silence intervals.
 constexpr int kSilenceMs = 300;
 constexpr int kFailsafeMs = 600;
@@ -53,14 +58,18 @@ const char* const kUsage =
     "  commands [--robot NAME]    list a robot's command groups and commands with their codes\n"
     "                             (default: the current robot of quillon.ini)\n"
     "  check                      verify the factory data of every robot; exit code 0 when all are clean\n"
-    "  send COMMAND [--robot NAME] [-NOUSB]\n"
+    "  send COMMAND [--robot NAME] [-NOUSB] [--device virtual]\n"
     "                             find the infrared transmitter as Quillon does and send the command\n"
-    "                             (-NOUSB skips the USB-UIRT); exit code 1 when there is no transmitter\n"
-    "  encode COMMAND [--robot NAME] --device uirt|lego\n"
+    "                             (-NOUSB skips the USB-UIRT); exit code 1 when there is no transmitter.\n"
+    "                             --device virtual sends to the virtual robot, which prints each command\n"
+    "                             it decodes with its time\n"
+    "  encode COMMAND [--robot NAME] --device uirt|lego|lirc\n"
     "                             print the command's code and its pulse and space durations\n"
-    "  play SCRIPT.rsm [--robot NAME] [--loop] [-NOUSB]\n"
+    "  play SCRIPT.rsm [--robot NAME] [--loop] [-NOUSB] [--device virtual]\n"
     "                             play a script through the transmitter, logging each block, and take part\n"
-    "                             in other instances' broadcasts; Ctrl+C stops playing and stops the robot\n"
+    "                             in other instances' broadcasts; Ctrl+C stops playing and stops the robot.\n"
+    "                             --device virtual plays it on the virtual robot, which prints each command\n"
+    "                             it decodes with its time\n"
     "  listen [--robot NAME] [--device NAME] [-NOUSB]\n"
     "                             voice control without a window: listen on the microphone (the default\n"
     "                             input, or the input device with that description), act on each phrase\n"
@@ -265,7 +274,11 @@ namespace quillon {
 
 int TQuillonCtl::sendCommand(const std::vector<std::string>& arguments) {
     Options options;
-    if (!parseOptions(arguments, 1, {"--robot"}, {"-NOUSB"}, options)) {
+    if (!parseOptions(arguments, 1, {"--robot", "--device"}, {"-NOUSB"}, options)) {
+        return 2;
+    }
+    TDeviceChoice devices = TDeviceChoice::realOnly;
+    if (!transmitterOption(options, devices)) {
         return 2;
     }
     const TRobotList robots;
@@ -276,19 +289,26 @@ int TQuillonCtl::sendCommand(const std::vector<std::string>& arguments) {
         throw EQuillonError(robot + " has no command named " + name);
     }
     TUirtDriverLibrary uirtLibrary;
-    const TDeviceDetection detection = TInfraredDevice::initDevice(robot, options.flags, uirtLibrary);
+    const TDeviceDetection detection = TInfraredDevice::initDevice(
+        robot, options.flags, uirtLibrary, TInfraredDevice::choiceFromSettings(devices));
     if (!detection.device) {
-        err_ << "quillonctl: no infrared transmitter was found: connect a USB-UIRT or a LEGO serial tower.\n"
+        err_ << "quillonctl: no infrared transmitter was found: connect a USB-UIRT, a LEGO serial tower or a "
+                "Linux infrared transmitter (/dev/lircN).\n"
              << ReplaceString(detection.message, CRLF, "\n") << "\n";
         return 1;
     }
     TTransmitObject transmit(detection.device.get(), commands);
     out_ << "Sending " << commands.getCommandByName(name).commandName << " through "
          << detection.device->deviceID() << "\n";
+    std::unique_ptr<TVirtualRobotPrinter> printer;
+    if (auto* robotOnScreen = dynamic_cast<TVirtualRobotDevice*>(detection.device.get())) {
+        printer = std::make_unique<TVirtualRobotPrinter>(*robotOnScreen, out_);
+    }
     transmit.sendCommandToRobotByName(name, 0);
     if (!detection.device->waitUntilIdle(std::chrono::seconds(15))) {
         throw EQuillonError("the transmitter did not finish sending in time");
     }
+    printer.reset();
     if (const std::string failure = detection.device->lastFailure(); !failure.empty()) {
         throw EQuillonError(failure);
     }
@@ -301,14 +321,16 @@ int TQuillonCtl::encodeCommand(const std::vector<std::string>& arguments) {
         return 2;
     }
     const auto device = options.values.find("--device");
-    if (device == options.values.end() || (device->second != "uirt" && device->second != "lego")) {
-        return usageError("encode needs --device uirt or --device lego");
+    if (device == options.values.end() ||
+        (device->second != "uirt" && device->second != "lego" && device->second != "lirc")) {
+        return usageError("encode needs --device uirt, --device lego or --device lirc");
     }
     const TRobotList robots;
     const std::string robot = chooseRobot(robots, options);
     const bool uirt = device->second == "uirt";
-    const TCodeTable table(robotCodesPath(),
-                           robotCodesPath() + robot + "-" + (uirt ? "uirt" : "lego-serial") + ".txt");
+    const bool lirc = device->second == "lirc";
+    const std::string tableID = uirt ? "uirt" : lirc ? "lirc" : "lego-serial";
+    const TCodeTable table(robotCodesPath(), robotCodesPath() + robot + "-" + tableID + ".txt");
     const std::string& name = options.positional.front();
     const std::string* code = table.findCode(name);
     if (code == nullptr) {
@@ -324,6 +346,10 @@ int TQuillonCtl::encodeCommand(const std::vector<std::string>& arguments) {
         const TProntoCode pronto = parseProntoCode(*code);
         out_ << "Carrier: " << std::lround(pronto.carrierHz()) << " Hz\n";
         durations = prontoMicroseconds(pronto, pronto.repeat.empty() ? pronto.once : pronto.repeat);
+    } else if (lirc) {
+        const TPulseCode pulses = parsePulseCode(*code);
+        out_ << "Carrier: " << pulses.carrierHz << " Hz\nGap between frames: " << pulses.gapMs << " ms\n";
+        durations.assign(pulses.durations.begin(), pulses.durations.end());
     } else {
         TLegoSampleEncoder encoder;
         encoder.sapienSend(static_cast<uint32_t>(strToInt(*code)));
@@ -343,7 +369,21 @@ int TQuillonCtl::encodeCommand(const std::vector<std::string>& arguments) {
 
 namespace quillon {
 
-int TQuillonCtl::withSession(const Options& options, const std::function<int(TQuillonSession&)>& run) {
+bool TQuillonCtl::transmitterOption(const Options& options, TDeviceChoice& devices) {
+    const auto device = options.values.find("--device");
+    if (device == options.values.end()) {
+        return true;
+    }
+    if (device->second != "virtual") {
+        usageError("--device takes virtual here, not " + device->second);
+        return false;
+    }
+    devices = TDeviceChoice::virtualRobot;
+    return true;
+}
+
+int TQuillonCtl::withSession(const Options& options, TDeviceChoice devices,
+                             const std::function<int(TQuillonSession&)>& run) {
     TDynamicStringArray deviceArguments;
     for (const std::string& flag : options.flags) {
         if (sameText(flag, "-NOUSB")) {
@@ -365,7 +405,7 @@ int TQuillonCtl::withSession(const Options& options, const std::function<int(TQu
         }
     });
     TQuillonSession session(robots, robot, deviceArguments, bus.connected() ? &bus : nullptr,
-                            static_cast<int32_t>(::getpid()));
+                            static_cast<int32_t>(::getpid()), devices);
     messenger = &session.messenger();
     if (session.infraredDevice() == nullptr) {
         err_ << "quillonctl: no infrared transmitter was found; going on without sending.\n";
@@ -377,13 +417,24 @@ int TQuillonCtl::withSession(const Options& options, const std::function<int(TQu
 
 int TQuillonCtl::playScript(const std::vector<std::string>& arguments) {
     Options options;
-    if (!parseOptions(arguments, 1, {"--robot"}, {"-NOUSB", "--loop"}, options)) {
+    if (!parseOptions(arguments, 1, {"--robot", "--device"}, {"-NOUSB", "--loop"}, options)) {
+        return 2;
+    }
+    TDeviceChoice devices = TDeviceChoice::realOnly;
+    if (!transmitterOption(options, devices)) {
         return 2;
     }
     const bool loop = findStringInStringArray("--loop", options.flags, false) >= 0;
-    return withSession(options, [&](TQuillonSession& session) {
+    return withSession(options, devices, [&](TQuillonSession& session) {
         TScriptPlayer player(session, out_, err_, loop);
         player.loadScript(options.positional.front());
+        std::unique_ptr<TVirtualRobotPrinter> printer;
+        QTimer printing;
+        if (TVirtualRobotDevice* robotOnScreen = session.virtualRobot()) {
+            printer = std::make_unique<TVirtualRobotPrinter>(*robotOnScreen, out_);
+            QObject::connect(&printing, &QTimer::timeout, [&printer] { printer->flush(); });
+            printing.start(kPrintPeriodMs);
+        }
         return player.run();
     });
 }
@@ -396,7 +447,7 @@ int TQuillonCtl::listen(const std::vector<std::string>& arguments) {
     const auto device = options.values.find("--device");
     const std::string deviceName =
         device != options.values.end() ? device->second : TfrmWaveRecord::kWaveMapper;
-    return withSession(options, [&](TQuillonSession& session) {
+    return withSession(options, TDeviceChoice::realOnly, [&](TQuillonSession& session) {
         THeadlessListener listener(session, out_, err_, deviceName);
         return listener.run();
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InfraredDevice.h"
+
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
@@ -55,7 +57,10 @@ private:
     // The robot's working copy of its gesture patterns, or the factory copy before the first start.
     std::string gesturePatternsFile(const TRobotList& robots, const std::string& robot);
     // Runs a command on a session of the chosen robot, with its transmitter and the instance bus.
-    int withSession(const Options& options, const std::function<int(TQuillonSession&)>& run);
+    int withSession(const Options& options, TDeviceChoice devices,
+                    const std::function<int(TQuillonSession&)>& run);
+    // "--device virtual" chooses the virtual robot; false (after a usage message) for another value.
+    bool transmitterOption(const Options& options, TDeviceChoice& devices);
 
     std::ostream& out_;
     std::ostream& err_;

@@ -1,5 +1,6 @@
 #include "ScriptPlayer.h"
 
+#include "InfraredDevice.h"
 #include "PlaySapienThread.h"
 #include "QuillonSession.h"
 #include "SharedConstants.h"
@@ -8,6 +9,12 @@
 #include <ostream>
 
 namespace quillon {
+
+namespace {
+
+constexpr std::chrono::seconds kStopTimeout{2};
+
+} // namespace
 
 TScriptPlayer::TScriptPlayer(TQuillonSession& session, std::ostream& out, std::ostream& err,
                              bool loopOverride)
@@ -29,7 +36,13 @@ void TScriptPlayer::loadScript(const std::string& nameOrPath) {
 }
 
 int TScriptPlayer::run() {
-    return exec([this] { session_.playControl().startPlayingTheScript(); });
+    const int exitCode = exec([this] { session_.playControl().startPlayingTheScript(); });
+    // The stop that ends playing goes through the engine: it reaches the robot before the run ends.
+    session_.playThread().waitUntilLiveCommandTaken(kStopTimeout);
+    if (TInfraredDevice* device = session_.infraredDevice()) {
+        device->waitUntilIdle(kStopTimeout);
+    }
+    return exitCode;
 }
 
 void TScriptPlayer::playModeChanged(TPlayMode mode) {
