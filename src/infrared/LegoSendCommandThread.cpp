@@ -55,22 +55,11 @@ void TLegoSendCommandThread::DoExecute() {
             written = hardwareCall(lock, request, [&] { writeCode(code); });
         }
         if (written && generation_ == request) {
-            if (repeatCount_ == -1) {
-                sending_ = Clock::now() - startTime_ <= std::chrono::milliseconds(durationMs_);
-            } else {
-                --repeatCount_;
-                sending_ = repeatCount_ > 0;
-            }
-            if (!sending_) {
-                recordEnd();
-            }
+            countSentFrame();
         }
     }
     if (!sending_) {
-        // A clear leaves pending set without a request behind it.
-        pending_ = false;
-        wake_.notify_all();
-        waitFor(lock, kRepeatPeriod, [this] { return pending_; });
+        idle(lock, kRepeatPeriod);
         return;
     }
     // The gap between repeated frames, cut short by a new request or a clear.

@@ -45,22 +45,11 @@ void TPulseSendCommandThread::DoExecute() {
             nextFrame_ = frameEnd + std::chrono::milliseconds(code.gapMs);
         }
         if (sent && generation_ == request) {
-            if (repeatCount_ == -1) {
-                sending_ = Clock::now() - startTime_ <= std::chrono::milliseconds(durationMs_);
-            } else {
-                --repeatCount_;
-                sending_ = repeatCount_ > 0;
-            }
-            if (!sending_) {
-                recordEnd();
-            }
+            countSentFrame();
         }
     }
     if (!sending_) {
-        // A clear leaves pending set without a request behind it.
-        pending_ = false;
-        wake_.notify_all();
-        waitFor(lock, kIdlePeriod, [this] { return pending_; });
+        idle(lock, kIdlePeriod);
         return;
     }
     // The gap before the next repeat, cut short by a new request or a clear.

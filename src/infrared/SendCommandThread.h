@@ -67,6 +67,29 @@ protected:
         wake_.notify_all();
     }
 
+    // With lock_ held, after a frame of the current request went out: one repeat fewer, or on until its
+    // duration has passed; the request's end is recorded when nothing is left to send.
+    void countSentFrame() {
+        if (repeatCount_ == -1) {
+            sending_ = Clock::now() - startTime_ <= std::chrono::milliseconds(durationMs_);
+        } else {
+            --repeatCount_;
+            sending_ = repeatCount_ > 0;
+        }
+        if (!sending_) {
+            recordEnd();
+        }
+    }
+
+    // With lock_ held and nothing to send: tells waiting callers, then sleeps until a request comes or
+    // the period has passed.
+    void idle(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds period) {
+        // A clear leaves pending set without a request behind it.
+        pending_ = false;
+        wake_.notify_all();
+        waitFor(lock, period, [this] { return pending_; });
+    }
+
     // With lock_ held, when a request has ended.
     void recordEnd() {
         endTime_ = Clock::now();

@@ -59,10 +59,7 @@ void TUIRTSendCommandThread::DoExecute() {
         }
     }
     if (!sending_) {
-        // A clear leaves pending set without a request behind it.
-        pending_ = false;
-        wake_.notify_all();
-        waitFor(lock, kIdlePeriod, [this] { return pending_; });
+        idle(lock, kIdlePeriod);
         return;
     }
     // A timed request: wake when its time is up, or at once for a new request or a clear.
