@@ -47,5 +47,7 @@ std::string removeContiguousSpaces(std::string_view s);
 std::string alphaOnly(std::string_view s);
 // True when a character below 32 or DEL occurs.
 bool hasControlCharacters(std::string_view s);
+// Appends the code point's UTF-8 bytes.
+void appendUtf8(std::string& out, char32_t c);
 
 } // namespace quillon

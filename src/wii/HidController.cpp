@@ -1,5 +1,6 @@
 #include "HidController.h"
 
+#include "TextHelpers.h"
 #include "Trace.h"
 
 #include <hidapi/hidapi.h>
@@ -23,22 +24,7 @@ constexpr int kReadWaitMs = 100;
 std::string utf8(const wchar_t* text) {
     std::string out;
     for (; text != nullptr && *text != 0; ++text) {
-        const auto c = static_cast<uint32_t>(*text);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        appendUtf8(out, static_cast<char32_t>(*text));
     }
     return out;
 }
