@@ -1,6 +1,7 @@
 #include "EmulatedLircDevice.h"
 
 #include "DeviceTestbed.h"
+#include "UmockdevLink.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,24 +32,9 @@ int nodeNumber(const std::string& node) {
     return std::stoi(digits);
 }
 
-// One unref per resolved argument block.
-struct IoctlDataRef {
-    UMockdevIoctlData* data;
-    ~IoctlDataRef() {
-        if (data != nullptr) {
-            g_object_unref(data);
-        }
-    }
-};
-
 } // namespace
 
-// What the umockdev handler's callbacks reach; cleared when the device goes, while the handler may
-// live on as long as a client still has the node open.
-struct EmulatedLircDevice::Link {
-    std::mutex mutex;
-    EmulatedLircDevice* device = nullptr;
-};
+struct EmulatedLircDevice::Link : TUmockdevLink<EmulatedLircDevice> {};
 
 struct EmulatedLircDevice::PendingWrite {
     Clock::time_point due;
@@ -58,16 +44,8 @@ struct EmulatedLircDevice::PendingWrite {
 
 // The umockdev signal handlers (they run on umockdev's own thread).
 struct LircHooks {
-    static std::shared_ptr<EmulatedLircDevice::Link>& link(gpointer data) {
-        return *static_cast<std::shared_ptr<EmulatedLircDevice::Link>*>(data);
-    }
-
-    static void dropLink(gpointer data, GClosure*) {
-        delete static_cast<std::shared_ptr<EmulatedLircDevice::Link>*>(data);
-    }
-
     static void connected(UMockdevIoctlBase*, UMockdevIoctlClient*, gpointer data) {
-        const auto shared = link(data);
+        const auto shared = TUmockdevLink<EmulatedLircDevice>::of(data);
         const std::lock_guard lock(shared->mutex);
         if (shared->device != nullptr) {
             shared->device->onConnect();
@@ -87,7 +65,7 @@ struct LircHooks {
         std::memcpy(&argument, value.data->data, sizeof argument);
         std::pair<int, int> outcome{-1, EIO};
         {
-            const auto shared = link(data);
+            const auto shared = TUmockdevLink<EmulatedLircDevice>::of(data);
             const std::lock_guard lock(shared->mutex);
             if (shared->device != nullptr) {
                 outcome = shared->device->onIoctl(request, argument);
@@ -102,7 +80,7 @@ struct LircHooks {
         const auto time = EmulatedLircDevice::Clock::now();
         UMockdevIoctlData* buffer = umockdev_ioctl_client_get_arg(client);
         const auto size = static_cast<std::size_t>(buffer->data_len);
-        const auto shared = link(data);
+        const auto shared = TUmockdevLink<EmulatedLircDevice>::of(data);
         const std::lock_guard lock(shared->mutex);
         if (shared->device == nullptr) {
             umockdev_ioctl_client_complete(client, -1, EIO);
@@ -138,8 +116,7 @@ EmulatedLircDevice::EmulatedLircDevice(std::string node, std::uint32_t features)
     UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
     handler_ = handler;
     const auto connect = [&](const char* signal, GCallback callback) {
-        g_signal_connect_data(handler, signal, callback, new std::shared_ptr<Link>(link_),
-                              &LircHooks::dropLink, GConnectFlags(0));
+        TUmockdevLink<EmulatedLircDevice>::connect(handler, link_, signal, callback);
     };
     connect("client-connected", G_CALLBACK(&LircHooks::connected));
     connect("handle-ioctl", G_CALLBACK(&LircHooks::ioctl));

@@ -1,6 +1,7 @@
 #include "EmulatedSerialPort.h"
 
 #include "DeviceTestbed.h"
+#include "UmockdevLink.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -50,44 +51,21 @@ std::string withoutLeadingZeros(const std::string& hex) {
     return first == std::string::npos ? "0" : hex.substr(first);
 }
 
-// One unref per resolved argument block.
-struct IoctlDataRef {
-    UMockdevIoctlData* data;
-    ~IoctlDataRef() {
-        if (data != nullptr) {
-            g_object_unref(data);
-        }
-    }
-};
-
 } // namespace
 
 UsbIdentity genericUsbSerialAdapter() {
     return UsbIdentity{"067b", "2303", "Prolific Technology Inc.", "USB-Serial Controller", "pl2303"};
 }
 
-// What the umockdev handler's callbacks reach; cleared when the port shuts down, while the
-// handler may live on as long as a client still has the node open.
-struct EmulatedSerialPort::Link {
-    std::mutex mutex;
-    EmulatedSerialPort* port = nullptr;
-};
+struct EmulatedSerialPort::Link : TUmockdevLink<EmulatedSerialPort> {};
 
 // The umockdev signal handlers (they run on umockdev's own thread).
 struct SerialPortHooks {
-    static std::shared_ptr<EmulatedSerialPort::Link>& link(gpointer data) {
-        return *static_cast<std::shared_ptr<EmulatedSerialPort::Link>*>(data);
-    }
-
-    static void dropLink(gpointer data, GClosure*) {
-        delete static_cast<std::shared_ptr<EmulatedSerialPort::Link>*>(data);
-    }
-
     static void connected(UMockdevIoctlBase*, UMockdevIoctlClient*, gpointer data) {
-        const auto shared = link(data);
+        const auto shared = TUmockdevLink<EmulatedSerialPort>::of(data);
         const std::lock_guard lock(shared->mutex);
-        if (shared->port != nullptr) {
-            shared->port->onConnect();
+        if (shared->device != nullptr) {
+            shared->device->onConnect();
         }
     }
 
@@ -110,10 +88,10 @@ struct SerialPortHooks {
         std::memcpy(&value, bits.data->data, sizeof value);
         std::optional<int> lines;
         {
-            const auto shared = link(data);
+            const auto shared = TUmockdevLink<EmulatedSerialPort>::of(data);
             const std::lock_guard lock(shared->mutex);
-            if (shared->port != nullptr) {
-                lines = shared->port->onModemIoctl(request, value);
+            if (shared->device != nullptr) {
+                lines = shared->device->onModemIoctl(request, value);
             }
         }
         if (!lines) {
@@ -131,13 +109,13 @@ struct SerialPortHooks {
         const auto time = EmulatedSerialPort::Clock::now();
         UMockdevIoctlData* buffer = umockdev_ioctl_client_get_arg(client);
         const std::span<const std::uint8_t> bytes(buffer->data, static_cast<std::size_t>(buffer->data_len));
-        const auto shared = link(data);
+        const auto shared = TUmockdevLink<EmulatedSerialPort>::of(data);
         const std::lock_guard lock(shared->mutex);
-        if (shared->port == nullptr) {
+        if (shared->device == nullptr) {
             umockdev_ioctl_client_complete(client, -1, EIO);
             return TRUE;
         }
-        shared->port->onWrite(bytes, time, false);
+        shared->device->onWrite(bytes, time, false);
         umockdev_ioctl_client_complete(client, static_cast<long>(bytes.size()), 0);
         return TRUE;
     }
@@ -181,12 +159,11 @@ EmulatedSerialPort::EmulatedSerialPort(std::string node, std::optional<UsbIdenti
 
     testbed_ = DeviceTestbed::shared();
     testbed_->claimNode(node_);
-    link_->port = this;
+    link_->device = this;
     UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
     handler_ = handler;
     const auto connect = [&](const char* signal, GCallback callback) {
-        g_signal_connect_data(handler, signal, callback, new std::shared_ptr<Link>(link_),
-                              &SerialPortHooks::dropLink, GConnectFlags(0));
+        TUmockdevLink<EmulatedSerialPort>::connect(handler, link_, signal, callback);
     };
     connect("client-connected", G_CALLBACK(&SerialPortHooks::connected));
     connect("handle-ioctl", G_CALLBACK(&SerialPortHooks::ioctl));
@@ -230,7 +207,7 @@ void EmulatedSerialPort::shutDown() {
     shutDown_ = true;
     {
         const std::lock_guard lock(link_->mutex);
-        link_->port = nullptr;
+        link_->device = nullptr;
     }
     {
         const std::lock_guard lock(scheduleMutex_);

@@ -1,6 +1,7 @@
 #include "EmulatedWiiRemote.h"
 
 #include "DeviceTestbed.h"
+#include "UmockdevLink.h"
 
 #include <cerrno>
 #include <climits>
@@ -63,38 +64,16 @@ std::uint8_t scramble(int value) {
     return static_cast<std::uint8_t>(((value - 0x17) & 0xff) ^ 0x17);
 }
 
-struct IoctlDataRef {
-    UMockdevIoctlData* data;
-    ~IoctlDataRef() {
-        if (data != nullptr) {
-            g_object_unref(data);
-        }
-    }
-};
-
 } // namespace
 
-// What the umockdev handler's callbacks reach; cleared when the remote goes away, while the
-// handler may live on as long as a client still has the node open.
-struct EmulatedWiiRemote::Link {
-    std::mutex mutex;
-    EmulatedWiiRemote* remote = nullptr;
-};
+struct EmulatedWiiRemote::Link : TUmockdevLink<EmulatedWiiRemote> {};
 
 // The umockdev signal handlers (they run on umockdev's own thread).
 struct WiiRemoteHooks {
-    static std::shared_ptr<EmulatedWiiRemote::Link>& link(gpointer data) {
-        return *static_cast<std::shared_ptr<EmulatedWiiRemote::Link>*>(data);
-    }
-
-    static void dropLink(gpointer data, GClosure*) {
-        delete static_cast<std::shared_ptr<EmulatedWiiRemote::Link>*>(data);
-    }
-
     static bool gone(gpointer data) {
-        const auto shared = link(data);
+        const auto shared = TUmockdevLink<EmulatedWiiRemote>::of(data);
         const std::lock_guard lock(shared->mutex);
-        return shared->remote == nullptr;
+        return shared->device == nullptr;
     }
 
     static gboolean ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
@@ -141,13 +120,13 @@ struct WiiRemoteHooks {
     static gboolean write(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
         UMockdevIoctlData* buffer = umockdev_ioctl_client_get_arg(client);
         const EmulatedWiiRemote::Report report(buffer->data, buffer->data + buffer->data_len);
-        const auto shared = link(data);
+        const auto shared = TUmockdevLink<EmulatedWiiRemote>::of(data);
         const std::lock_guard lock(shared->mutex);
-        if (shared->remote == nullptr) {
+        if (shared->device == nullptr) {
             umockdev_ioctl_client_complete(client, -1, ENODEV);
             return TRUE;
         }
-        shared->remote->onWrite(report);
+        shared->device->onWrite(report);
         umockdev_ioctl_client_complete(client, static_cast<long>(report.size()), 0);
         return TRUE;
     }
@@ -176,12 +155,11 @@ EmulatedWiiRemote::EmulatedWiiRemote(int number, std::string name, std::uint16_t
 
     testbed_ = DeviceTestbed::shared();
     testbed_->claimNode(node_);
-    link_->remote = this;
+    link_->device = this;
     UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
     handler_ = handler;
     const auto connect = [&](const char* signal, GCallback callback) {
-        g_signal_connect_data(handler, signal, callback, new std::shared_ptr<Link>(link_),
-                              &WiiRemoteHooks::dropLink, GConnectFlags(0));
+        TUmockdevLink<EmulatedWiiRemote>::connect(handler, link_, signal, callback);
     };
     connect("handle-ioctl", G_CALLBACK(&WiiRemoteHooks::ioctl));
     connect("handle-read", G_CALLBACK(&WiiRemoteHooks::read));
@@ -220,7 +198,7 @@ void EmulatedWiiRemote::unplug() {
     service_.join();
     {
         const std::lock_guard lock(link_->mutex);
-        link_->remote = nullptr;
+        link_->device = nullptr;
     }
     // A reader waiting for the next report wakes up and finds the device gone, as hidraw's readers do.
     const std::uint8_t wake = 0;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <umockdev.h>
+
+#include <memory>
+#include <mutex>
+
+namespace quillon::testing {
+
+// One resolved argument block of an emulated ioctl, released when it goes.
+struct IoctlDataRef {
+    UMockdevIoctlData* data;
+    ~IoctlDataRef() {
+        if (data != nullptr) {
+            g_object_unref(data);
+        }
+    }
+};
+
+// What a umockdev handler's callbacks (on umockdev's own thread) reach: the emulated device, cleared
+// when the device goes, while the handler may live on as long as a client still has the node open.
+template <class Device> struct TUmockdevLink {
+    std::mutex mutex;
+    Device* device = nullptr;
+
+    // The link a callback was connected with.
+    static std::shared_ptr<TUmockdevLink> of(gpointer data) {
+        return *static_cast<std::shared_ptr<TUmockdevLink>*>(data);
+    }
+
+    // Connects a callback of the handler; the connection holds the link until it is dropped.
+    static void connect(UMockdevIoctlBase* handler, const std::shared_ptr<TUmockdevLink>& link,
+                        const char* signal, GCallback callback) {
+        g_signal_connect_data(handler, signal, callback, new std::shared_ptr<TUmockdevLink>(link), &drop,
+                              GConnectFlags(0));
+    }
+
+private:
+    static void drop(gpointer data, GClosure*) { delete static_cast<std::shared_ptr<TUmockdevLink>*>(data); }
+};
+
+} // namespace quillon::testing
