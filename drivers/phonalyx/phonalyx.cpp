@@ -98,6 +98,18 @@ TRecogniser& engine() {
     return *server.recogniser;
 }
 
+// The phrases of a list passed in, once the phonetic definitions that pronounce them are loaded.
+std::vector<TPhrase> phrasesToPronounce(const char* commaSeparatedPhrases) {
+    if (!server.lexicon.definitionsLoaded()) {
+        throw std::runtime_error("The phonetic definitions are not loaded: initializePhoneDefEngine has not "
+                                 "succeeded.");
+    }
+    if (commaSeparatedPhrases == nullptr) {
+        throw std::runtime_error("The phrase list is missing.");
+    }
+    return parsePhraseList(commaSeparatedPhrases);
+}
+
 const int16_t* audioOrThrow(const int16_t* samples, int count) {
     if (count < 0 || (samples == nullptr && count > 0)) {
         throw std::runtime_error("Invalid audio buffer (" + std::to_string(count) + " samples).");
@@ -252,15 +264,7 @@ int shutdownPhoneDefEngine(void) {
 int setContext(const char* contextPath, const char* commaSeparatedPhrases, char* buf, int bufSize) {
     return serve("setContext", buf, bufSize, [&](std::string& text) {
         TRecogniser& recogniser = engine();
-        if (!server.lexicon.definitionsLoaded()) {
-            throw std::runtime_error(
-                "The phonetic definitions are not loaded: initializePhoneDefEngine has not "
-                "succeeded.");
-        }
-        if (commaSeparatedPhrases == nullptr) {
-            throw std::runtime_error("The phrase list is missing.");
-        }
-        const std::vector<TPhrase> phrases = parsePhraseList(commaSeparatedPhrases);
+        const std::vector<TPhrase> phrases = phrasesToPronounce(commaSeparatedPhrases);
         const std::string path = contextPath != nullptr ? contextPath : "";
         std::string notes;
         recogniser.setContext(phrases, server.lexicon, path, notes);
@@ -433,15 +437,7 @@ int tuneThresholds(const int16_t*, int, int, char* buf, int bufSize) {
 
 int findPhoneticDefinition(const char* commaSeparatedPhrases, int, char*, char* buf, int bufSize) {
     return serve("findPhoneticDefinition", buf, bufSize, [&](std::string& text) {
-        if (!server.lexicon.definitionsLoaded()) {
-            throw std::runtime_error(
-                "The phonetic definitions are not loaded: initializePhoneDefEngine has not "
-                "succeeded.");
-        }
-        if (commaSeparatedPhrases == nullptr) {
-            throw std::runtime_error("The phrase list is missing.");
-        }
-        const std::vector<TPhrase> phrases = parsePhraseList(commaSeparatedPhrases);
+        const std::vector<TPhrase> phrases = phrasesToPronounce(commaSeparatedPhrases);
         std::set<std::string> words;
         for (const TPhrase& phrase : phrases) {
             words.insert(phrase.words.begin(), phrase.words.end());
