@@ -110,8 +110,12 @@ bool portableTree() {
     if (!overrideFolder().empty()) {
         return true;
     }
-    const std::string folder = GetExePath();
-    return fileExists(folder + kPortableMarker) && ::access(folder.c_str(), W_OK) == 0;
+    // Every path asks, so the tree is looked at once: it does not change kind while the program runs.
+    static const bool portable = [] {
+        const std::string folder = GetExePath();
+        return fileExists(folder + kPortableMarker) && ::access(folder.c_str(), W_OK) == 0;
+    }();
+    return portable;
 }
 
 std::string userDataDirectory() {
