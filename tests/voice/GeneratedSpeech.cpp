@@ -8,6 +8,14 @@
 
 namespace quillon::testing {
 
+void runSpeechGenerator(const std::string& generator, const std::string& list, const std::string& folder) {
+    // Without the test's preloads: under AddressSanitizer they would make the shell's own leaks fatal.
+    const std::string command = "env -u LD_PRELOAD '" + generator + "' '" + list + "' '" + folder + "'";
+    if (std::system(command.c_str()) != 0) {
+        throw std::runtime_error("making the test speech failed: " + command);
+    }
+}
+
 GeneratedSpeech::GeneratedSpeech(std::string folder) : folder_(std::move(folder)) {
     std::filesystem::create_directories(folder_);
 }
@@ -30,13 +38,13 @@ void GeneratedSpeech::generate(const std::string& generator) const {
             out << line << "\n";
         }
     }
-    // Without the test's preloads: under AddressSanitizer they would make the shell's own leaks fatal.
-    const std::string command = "env -u LD_PRELOAD '" + generator + "' '" + list + "' '" + folder_ + "'";
-    const int status = std::system(command.c_str());
-    std::filesystem::remove(list);
-    if (status != 0) {
-        throw std::runtime_error("making the test speech failed: " + command);
+    try {
+        runSpeechGenerator(generator, list, folder_);
+    } catch (const std::runtime_error&) {
+        std::filesystem::remove(list);
+        throw;
     }
+    std::filesystem::remove(list);
 }
 
 int GeneratedSpeech::speechEnd(const std::string& name) const {

@@ -7,6 +7,10 @@ namespace quillon::testing {
 
 // A few utterances made by tools/speech/make-utterances (espeak-ng, flite, festival and sox) into a folder
 // kept between runs: 8000 samples per second, 16-bit mono raw files with their end of speech.
+// Runs tools/speech/make-utterances (generator) on a list into a folder; throws std::runtime_error when it
+// fails.
+void runSpeechGenerator(const std::string& generator, const std::string& list, const std::string& folder);
+
 class GeneratedSpeech {
 public:
     explicit GeneratedSpeech(std::string folder);

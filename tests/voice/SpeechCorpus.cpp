@@ -1,6 +1,7 @@
 #include "SpeechCorpus.h"
 
 #include "FileHelpers.h"
+#include "GeneratedSpeech.h"
 #include "RobosapienCommands.h"
 
 #include <algorithm>
@@ -246,11 +247,7 @@ void TSpeechCorpus::generate(const std::string& generator) {
                                  std::to_string(std::hash<std::string>{}(list)) + ".txt";
     forceDirectories(folder_);
     StringToFile(list, listFile);
-    // Without the test's preloads: under AddressSanitizer they would make the shell's own leaks fatal.
-    const std::string command = "env -u LD_PRELOAD '" + generator + "' '" + listFile + "' '" + folder_ + "'";
-    if (std::system(command.c_str()) != 0) {
-        throw std::runtime_error("speech generator failed: " + command);
-    }
+    runSpeechGenerator(generator, listFile, folder_);
     for (TUtterance& utterance : utterances_) {
         std::ifstream end(folder_ + utterance.name + ".end");
         if (!(end >> utterance.speechEnd)) {
