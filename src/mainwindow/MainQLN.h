@@ -26,6 +26,8 @@ class TfrmRawFilePlayer;
 class TfrmStatusMessage;
 class TWaveOutWrapper;
 class TfrmVoiceControl;
+class TfrmSkypeInterface;
+class TSkypeCommManager;
 class TfrmVideoHelp;
 class TInstructionsBox;
 class TQuillonSession;
@@ -51,6 +53,9 @@ public:
     TfrmAbout* aboutWindow() const { return about_; }
     TfrmScriptShop* workshop() const { return workshop_; }
     TfrmVoiceControl* voiceControl() const { return voiceControl_; }
+    TfrmSkypeInterface* skypeInterface() const { return skypeInterface_; }
+    // "Skype Link": voice control in Skype-link mode, then the Skype link window.
+    void startSkypeLink();
     bool isShuttingDown() const override { return shuttingDown_; }
     void showMainScreen() override;
     void showScriptEditor();
@@ -98,6 +103,9 @@ private:
     TfrmVideoHelp* videoHelp_ = nullptr;
     TfrmScriptShop* workshop_ = nullptr;
     TfrmVoiceControl* voiceControl_ = nullptr;
+    std::unique_ptr<TSkypeCommManager> skypeCommManager_;
+    TfrmSkypeInterface* skypeInterface_ = nullptr;
+    bool openSkypeWhenVoiceReady_ = false;
     TfrmStatusMessage* statusWindow_ = nullptr;
     TWaveOutWrapper* waveOut_ = nullptr;
     TfrmRawFilePlayer* rawFilePlayer_ = nullptr;

@@ -49,6 +49,7 @@ public:
     std::atomic<bool> sending{false};
 
     bool videoSendStarted() const override { return sending; }
+    bool callConnected() const override { return sending; }
     void getBuffer(bool& overflow, int requestedRate, TDynamicCharArray& bytes) override {
         TQueueAudioSource(queue).getBuffer(overflow, requestedRate, bytes);
     }
