@@ -87,6 +87,8 @@ TfrmMain::TfrmMain(QStringList arguments, QWidget* parent)
 
 TfrmMain::~TfrmMain() {
     shutDown();
+    // A start-up that failed half-way leaves the Skype link window: it leaves the manager before that goes.
+    delete skypeInterface_;
 }
 
 void TfrmMain::buildWindow() {
