@@ -1,7 +1,8 @@
 // The D-Bus transport against a stand-in client on its own connection to a private session bus
-// (the test runs inside dbus-run-session).
+// (the test runs inside dbus-run-session), and the TCP server of a call's audio.
 
 #include "DBusSkypeTransport.h"
+#include "SkypeAudioServer.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -9,6 +10,8 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +183,44 @@ TEST_F(DBusSkypeTransportTest, AClientThatGoesAwayDetachesUsAndOneThatComesBackI
     ASSERT_TRUE(processUntil([&] { return recorder.has(TSkypeAttachStatus::asAvailable); }));
     transport->initiateSkype();
     ASSERT_TRUE(processUntil([&] { return transport->attached(); }));
+}
+
+TEST(SkypeAudioServerTest, ListensOnLoopbackAndTakesOnlyTheExpectedConnection) {
+    QByteArray received;
+    std::vector<std::string> log;
+    TSkypeAudioServer server([&](const QByteArray& block) { received += block; },
+                             [&](const std::string& line) { log.push_back(line); }, 1000);
+    std::string error;
+    ASSERT_TRUE(server.open(0, error)) << error;
+    ASSERT_GT(server.port(), 0);
+    const auto connectTo = [&](QTcpSocket& socket) {
+        socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.port()));
+        return socket.waitForConnected(2000);
+    };
+    // Nothing is expected: a connection is closed at once.
+    QTcpSocket early;
+    ASSERT_TRUE(connectTo(early));
+    EXPECT_TRUE(processUntil([&] { return early.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_FALSE(server.connected());
+
+    server.setAccepting(true);
+    QTcpSocket client;
+    ASSERT_TRUE(connectTo(client));
+    ASSERT_TRUE(processUntil([&] { return server.connected(); }));
+    QTcpSocket second;
+    ASSERT_TRUE(connectTo(second));
+    EXPECT_TRUE(processUntil([&] { return second.state() == QAbstractSocket::UnconnectedState; }));
+    // More than a block at once arrives whole, in blocks.
+    const QByteArray sound(4500, 'x');
+    client.write(sound);
+    EXPECT_TRUE(processUntil([&] { return received.size() == sound.size(); }));
+    // The call is over: the stream is dropped.
+    server.setAccepting(false);
+    EXPECT_TRUE(processUntil([&] { return client.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(),
+                      [](const std::string& line) { return line.find("Refused") != std::string::npos; }),
+        2);
 }
 
 int main(int argc, char** argv) {
