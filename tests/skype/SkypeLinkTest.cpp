@@ -230,9 +230,18 @@ TEST_F(SkypeLinkTest, ACallerRingingDuringACallIsLeftAlone) {
     EXPECT_TRUE(transport.sent.empty());
     EXPECT_EQ(link.currentCallID(), 7);
     EXPECT_TRUE(link.callInProgress());
+}
+
+TEST_F(SkypeLinkTest, TheChatIsTheCallersOnly) {
+    feed("CALL 7 STATUS RINGING");
+    feed("CALL 7 PARTNER_HANDLE friend");
+    feed("CALL 7 STATUS INPROGRESS");
+    ASSERT_TRUE(wasSent("CHAT CREATE friend"));
     // The chat of someone whose name only starts like the caller's is not the caller's.
     feed("CHAT #me/$friendly;1 STATUS DIALOG");
-    EXPECT_EQ(link.chatName(), "#me/$friend;2e4e763a2fc121ed");
+    EXPECT_FALSE(link.chatCreated());
+    link.sendChatMessageToCaller("RECOGNIZED TEXT: \r\nWALK_FORWARD");
+    EXPECT_EQ(transport.sent.back(), "CHAT CREATE friend");
 }
 
 TEST_F(SkypeLinkTest, TheCalibrationWalksThroughItsStepsAndRecognitionBegins) {
