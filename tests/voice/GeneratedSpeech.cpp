@@ -30,7 +30,9 @@ void GeneratedSpeech::generate(const std::string& generator) const {
             out << line << "\n";
         }
     }
-    const std::string command = "'" + generator + "' '" + list + "' '" + folder_ + "'";
+    // The synthesisers are no programs of ours: a sanitizer or device emulation preloaded into the test
+    // stays out of them (a shell's own leaks at exit would fail a sanitized run).
+    const std::string command = "env -u LD_PRELOAD '" + generator + "' '" + list + "' '" + folder_ + "'";
     const int status = std::system(command.c_str());
     std::filesystem::remove(list);
     if (status != 0) {
