@@ -13,6 +13,10 @@
 #include "SkypeLinkHost.h"
 #include "SkypeTransport.h"
 #include "TempTree.h"
+#include "WindowMessages.h"
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -401,6 +405,35 @@ TEST_F(SkypeLinkTest, TheApplicationIsCreatedOnceAttached) {
     EXPECT_TRUE(link.applicationCreated());
     link.onAuthorization();
     EXPECT_EQ(transport.sent.size(), 1u);
+}
+
+TEST_F(SkypeLinkTest, TheRecognitionThreadHearsTheCallWhileItArrives) {
+    struct Client : TMessageTarget {
+        std::atomic<int> results{0};
+        void post(uint32_t message, uint32_t, uint32_t) override {
+            results += message == WM_RECO_RESULT ? 1 : 0;
+        }
+    } client;
+    // Two seconds of the caller at 8000 samples per second make a result.
+    fake.statusAfter(16000, 1);
+    thread.setAudioSources(nullptr, &audio);
+    audio.setCallConnected(true);
+    audio.startListening();
+    thread.getBeginUtterance_SyncCall(&client).doBeginUtterance_ext(300, 600);
+    // The sound arrives on this thread while the recognition thread reads it; the video send starts midway.
+    for (int second = 0; second < 4 && client.results == 0; ++second) {
+        speak(8000);
+        audio.setVideoSendStarted(true);
+        std::this_thread::sleep_for(200ms);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (client.results == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(client.results, 1);
+    EXPECT_NE(fake.log().find("processAudio(1000:"), std::string::npos) << "halved to the engine's rate";
+    audio.setVideoSendStarted(false);
+    thread.releaseCallAudio(&audio);
 }
 
 TEST_F(SkypeLinkTest, ACallerMaySayWhatVoiceControlWouldButNotEndIt) {

@@ -1,10 +1,16 @@
 #include "GeneratedSpeech.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace quillon::testing {
 
@@ -31,11 +37,30 @@ void GeneratedSpeech::generate(const std::string& generator) const {
         }
     }
     // The synthesisers are no programs of ours: a sanitizer or device emulation preloaded into the test
-    // stays out of them (a shell's own leaks at exit would fail a sanitized run).
-    const std::string command = "env -u LD_PRELOAD '" + generator + "' '" + list + "' '" + folder_ + "'";
-    const int status = std::system(command.c_str());
+    // stays out of them (a sanitizer runtime in a plain shell crashes it or fails it on its own leaks).
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (std::strncmp(*variable, "LD_PRELOAD=", 11) != 0) {
+            environment.emplace_back(*variable);
+        }
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : environment) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+    std::string program = generator;
+    std::string listArgument = list;
+    std::string folderArgument = folder_;
+    char* argv[] = {program.data(), listArgument.data(), folderArgument.data(), nullptr};
+    pid_t child = -1;
+    int status = -1;
+    if (::posix_spawn(&child, generator.c_str(), nullptr, nullptr, argv, envp.data()) == 0) {
+        ::waitpid(child, &status, 0);
+    }
+    const std::string command = generator + " " + list + " " + folder_;
     std::filesystem::remove(list);
-    if (status != 0) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw std::runtime_error("making the test speech failed: " + command);
     }
 }
