@@ -177,10 +177,10 @@ private:
         return false;
     }
 
-    // Where the prompt's samples begin in the recording; -1 when they are not there. The next prompt may
-    // cut off the last of its trailing silence (0.2 s): the timer and the bus do not keep time to the sample.
+    // Where the prompt begins in the recording; -1 when it is not there whole. The next prompt may cut off a
+    // little of its trailing silence (0.2 s): the bus does not keep time to the sample.
     static long findPrompt(const TDynamicSmallIntArray& recording, TDynamicSmallIntArray prompt) {
-        prompt.resize(prompt.size() - std::min<size_t>(prompt.size(), 3200));
+        prompt.resize(prompt.size() - std::min<size_t>(prompt.size(), 1600));
         if (prompt.size() < 64 || recording.size() < prompt.size()) {
             return -1;
         }

@@ -161,6 +161,8 @@ void TfrmSkypeInterface::buildWindow() {
 
     timNextEvent_ = new QTimer(this);
     timNextEvent_->setSingleShot(true);
+    // A coarse timer may fire 5 % early: the next prompt would cut off the end of the one playing.
+    timNextEvent_->setTimerType(Qt::PreciseTimer);
     connect(timNextEvent_, &QTimer::timeout, this, [this] {
         try {
             link_->nextEvent();
