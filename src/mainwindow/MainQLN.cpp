@@ -19,6 +19,8 @@
 #include "ScriptShop.h"
 #include "SharedConstants.h"
 #include "ShellOpen.h"
+#include "SkypeCommManager.h"
+#include "SkypeInterface.h"
 #include "StatusMessage.h"
 #include "SystemMessages.h"
 #include "TimeHelpers.h"
@@ -66,7 +68,7 @@ const ModuleLink kSystemModules[] = {
     {"Script Editor", "main-form-script-editor-info.rtf", true},
     {"Voice Control", "main-form-voice-control-info.rtf", true},
     {"WiiMote Interface", "main-form-wiimote-interface-info.rtf", false},
-    {"Skype Link", "main-form-skype-link-info.rtf", false},
+    {"Skype Link", "main-form-skype-link-info.rtf", true},
 };
 const ModuleLink kMiscellaneous[] = {
     {"Choose Robot", "main-form-choose-robot-info.rtf", true},
@@ -89,6 +91,8 @@ TfrmMain::TfrmMain(QStringList arguments, QWidget* parent)
 
 TfrmMain::~TfrmMain() {
     shutDown();
+    // A start-up that failed half-way leaves the Skype link window: it leaves the manager before that goes.
+    delete skypeInterface_;
 }
 
 void TfrmMain::buildWindow() {
@@ -146,6 +150,8 @@ void TfrmMain::buildWindow() {
                 }
                 startVoiceControlSystem();
             });
+        } else if (QString(module.caption) == "Skype Link") {
+            connect(label, &QLabel::linkActivated, this, &TfrmMain::startSkypeLink);
         }
     }
     addHeading("MISCELLANEOUS");
@@ -250,6 +256,11 @@ void TfrmMain::showEvent(QShowEvent* event) {
 bool TfrmMain::event(QEvent* event) {
     if (TWindowMessageEvent::messageOf(event) == WM_VOICE_CONTROL_SYSTEM_READY) {
         trace("main", "Voice control is ready.");
+        if (openSkypeWhenVoiceReady_ && skypeInterface_ != nullptr) {
+            openSkypeWhenVoiceReady_ = false;
+            skypeInterface_->show();
+            skypeInterface_->raise();
+        }
         return true;
     }
     if (TWindowMessageEvent::messageOf(event) == WM_APP_STARTUP) {
@@ -331,6 +342,9 @@ void TfrmMain::startUp() {
     transfer_ = new TfrmTransfer(*session_, *workshop_, *this, this);
     transfer_->setWindowFlag(Qt::Window);
     workshop_->addCommandTabHost(voiceControl_);
+    skypeCommManager_ = std::make_unique<TSkypeCommManager>();
+    skypeInterface_ = new TfrmSkypeInterface(*session_, *skypeCommManager_, *voiceControl_, *this, this);
+    skypeInterface_->setWindowFlag(Qt::Window);
     startedUp_ = true;
     trace("main", "Initialization completed.");
     // Shown and hidden once so that it runs its own start-up and builds its command pickers.
@@ -480,6 +494,18 @@ void TfrmMain::startVoiceControlSystem() {
     voiceControl_->activateWindow();
 }
 
+void TfrmMain::startSkypeLink() {
+    if (voiceControl_ == nullptr || skypeInterface_ == nullptr) {
+        return;
+    }
+    openSkypeWhenVoiceReady_ = true;
+    voiceControl_->setStartedForSkypeLink(true);
+    startVoiceControlSystem();
+    skypeInterface_->show();
+    skypeInterface_->raise();
+    skypeInterface_->activateWindow();
+}
+
 void TfrmMain::playWaveFile(const std::string& fileName) {
     waveOut_->playWaveFile(TWaveOutWrapper::kWaveMapper, fileName);
 }
@@ -525,13 +551,15 @@ void TfrmMain::shutDown() {
     QCoreApplication::processEvents();
     TIniFile ini(IniFileName("quillon"));
     SaveFormPosToIniFile(*this, ini);
-    // The windows go before the session they show.
+    // The windows go before the session they show; the Skype link before the voice control it uses.
     delete rawFilePlayer_;
     rawFilePlayer_ = nullptr;
     delete editCommandDetails_;
     editCommandDetails_ = nullptr;
     delete isobotLab_;
     isobotLab_ = nullptr;
+    delete skypeInterface_;
+    skypeInterface_ = nullptr;
     if (voiceControl_ != nullptr) {
         delete voiceControl_;
         voiceControl_ = nullptr;

@@ -31,6 +31,8 @@ class TfrmStatusMessage;
 class TWaveOutWrapper;
 class TfrmVirtualRobot;
 class TfrmVoiceControl;
+class TfrmSkypeInterface;
+class TSkypeCommManager;
 class TfrmVideoHelp;
 class TInstructionsBox;
 class TQuillonSession;
@@ -59,6 +61,9 @@ public:
     TfrmTransfer* transferWindow() const { return transfer_; }
     // The Virtual Robot window when the virtual robot is the transmitter, else null.
     TfrmVirtualRobot* virtualRobotWindow() const { return virtualRobot_; }
+    TfrmSkypeInterface* skypeInterface() const { return skypeInterface_; }
+    // "Skype Link": voice control in Skype-link mode, then the Skype link window.
+    void startSkypeLink();
     bool isShuttingDown() const override { return shuttingDown_; }
     void showMainScreen() override;
     void showScriptEditor();
@@ -114,6 +119,9 @@ private:
     TfrmTransfer* transfer_ = nullptr;
     TfrmVirtualRobot* virtualRobot_ = nullptr;
     QAction* actVirtualRobot_ = nullptr;
+    std::unique_ptr<TSkypeCommManager> skypeCommManager_;
+    TfrmSkypeInterface* skypeInterface_ = nullptr;
+    bool openSkypeWhenVoiceReady_ = false;
     TfrmStatusMessage* statusWindow_ = nullptr;
     TWaveOutWrapper* waveOut_ = nullptr;
     TfrmRawFilePlayer* rawFilePlayer_ = nullptr;

@@ -13,11 +13,13 @@ public:
     virtual void getBuffer(bool& overflow, int requestedRate, TDynamicCharArray& bytes) = 0;
 };
 
-// A call's audio (the Skype link's queue), which feeds recognition instead of the microphone while the
-// call's audio is being sent to us.
+// A call's audio (the Skype link's queue), which feeds recognition instead of the microphone once the
+// call's video send has started.
 class TCallAudioSource : public TRecoAudioSource {
 public:
     virtual bool videoSendStarted() const = 0;
+    // A call is on and its audio is on its way to us: recognition runs keep the microphone closed.
+    virtual bool callConnected() const = 0;
 };
 
 } // namespace quillon

@@ -56,7 +56,13 @@ void TRecoThread::releaseClient(TMessageTarget* client) {
 }
 
 void TRecoThread::releaseAudioSource(TRecoAudioSource* recorder) {
+    const std::lock_guard lock(sourcesMutex_);
     recorder_.compare_exchange_strong(recorder, nullptr);
+}
+
+void TRecoThread::releaseCallAudio(TCallAudioSource* call) {
+    const std::lock_guard lock(sourcesMutex_);
+    callAudio_.compare_exchange_strong(call, nullptr);
 }
 
 bool TRecoThread::waitForReady(std::chrono::milliseconds timeout) {
@@ -71,6 +77,7 @@ std::string TRecoThread::failure() const {
 }
 
 void TRecoThread::setAudioSources(TRecoAudioSource* recorder, TCallAudioSource* call) {
+    const std::lock_guard lock(sourcesMutex_);
     recorder_ = recorder;
     callAudio_ = call;
 }
@@ -275,14 +282,17 @@ void TRecoThread::syncCall(TRecoThreadSyncCall& call, uint64_t ticket, TSphinxLi
 
 void TRecoThread::feedAudio(TSphinxLink& link) {
     try {
-        TCallAudioSource* call = callAudio_;
-        TRecoAudioSource* source = call != nullptr && call->videoSendStarted() ? call : recorder_.load();
-        if (source == nullptr) {
-            return;
-        }
         bool overflow = false;
         TDynamicCharArray bytes;
-        source->getBuffer(overflow, kSampleRate, bytes);
+        {
+            const std::lock_guard lock(sourcesMutex_);
+            TCallAudioSource* call = callAudio_;
+            TRecoAudioSource* source = call != nullptr && call->videoSendStarted() ? call : recorder_.load();
+            if (source == nullptr) {
+                return;
+            }
+            source->getBuffer(overflow, kSampleRate, bytes);
+        }
         if (overflow) {
             throw EQuillonError("(TRecoThread.Execute) Audio queue oveflow occurred.");
         }

@@ -55,8 +55,9 @@ public:
 
     // A client that goes away: nothing is posted to it any more.
     void releaseClient(TMessageTarget* client);
-    // A recorder that goes away: no audio is taken from it any more.
+    // A recorder or a call's audio that goes away: once this returns, no audio is taken from it.
     void releaseAudioSource(TRecoAudioSource* recorder);
+    void releaseCallAudio(TCallAudioSource* call);
     // The microphone's recorder, and a call's audio that replaces it while its send is started.
     void setAudioSources(TRecoAudioSource* recorder, TCallAudioSource* call);
 
@@ -131,6 +132,9 @@ private:
     std::atomic<bool> finished_{false};
     std::atomic<bool> terminated_{false};
     std::atomic<TMessageTarget*> client_{nullptr};
+    // Guards the use of the two sources while a buffer is taken from one, so that a source released
+    // is no longer in use once its release returns.
+    std::mutex sourcesMutex_;
     std::atomic<TRecoAudioSource*> recorder_{nullptr};
     std::atomic<TCallAudioSource*> callAudio_{nullptr};
 

@@ -215,4 +215,35 @@ TWaveFormatEx TWaveFile::GetWaveFormatEx() const {
     return format;
 }
 
+void writeWaveFile(const std::string& fileName, const TDynamicSmallIntArray& samples, int sampleRate) {
+    const auto dataBytes = static_cast<uint32_t>(samples.size() * 2);
+    std::string header;
+    const auto put16 = [&header](uint16_t value) {
+        header += static_cast<char>(value & 0xff);
+        header += static_cast<char>(value >> 8);
+    };
+    const auto put32 = [&put16](uint32_t value) {
+        put16(static_cast<uint16_t>(value & 0xffff));
+        put16(static_cast<uint16_t>(value >> 16));
+    };
+    header += "RIFF";
+    put32(36 + dataBytes);
+    header += "WAVEfmt ";
+    put32(16);
+    put16(TWaveFile::kPcmFormat);
+    put16(1);
+    put32(static_cast<uint32_t>(sampleRate));
+    put32(static_cast<uint32_t>(sampleRate) * 2);
+    put16(2);
+    put16(16);
+    header += "data";
+    put32(dataBytes);
+    const TDynamicCharArray data = samplesToBytes(samples);
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(fileName.c_str(), "wb"), &std::fclose);
+    if (!file || std::fwrite(header.data(), 1, header.size(), file.get()) != header.size() ||
+        std::fwrite(data.data(), 1, data.size(), file.get()) != data.size()) {
+        throw EFileError("(writeWaveFile) Unable to write the file: " + fileName);
+    }
+}
+
 } // namespace quillon

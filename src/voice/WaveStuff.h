@@ -60,4 +60,7 @@ private:
     TDynamicCharArray bytes_;
 };
 
+// Writes 16-bit mono samples as a RIFF wave file of PCM at sampleRate; raises EFileError when it cannot.
+void writeWaveFile(const std::string& fileName, const TDynamicSmallIntArray& samples, int sampleRate);
+
 } // namespace quillon

@@ -13,6 +13,7 @@
 #include "ModalAnswerer.h"
 #include "QuillonSession.h"
 #include "ScriptShop.h"
+#include "SkypeInterface.h"
 #include "TempTree.h"
 #include "Transfer.h"
 #include "VideoHelp.h"
@@ -22,6 +23,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -365,6 +367,32 @@ private slots:
         window->startVoiceControlSystem();
         QVERIFY(window->voiceControl()->isVisible());
         QVERIFY(clock.elapsed() < 2000);
+    }
+
+    void theSkypeLinkStartsVoiceControlForTheLinkAndShowsItsWindow() {
+        EmulatedLegoTower tower("/dev/ttyS3");
+        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\n");
+        tree_->copyFolders(QUILLON_BIN_DIR, {"sphinx", "audio"});
+        auto window = started({"-NOUSB"});
+        QVERIFY(window->link("Skype Link")->isEnabled());
+        emit window->link("Skype Link")->linkActivated("#");
+        QVERIFY(QTest::qWaitFor([&] { return window->voiceControl()->startedUp(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return window->skypeInterface()->startedUp(); }, 30000));
+        QVERIFY(window->skypeInterface()->isVisible());
+        QCOMPARE(window->skypeInterface()->windowTitle(), QString("Skype Interface"));
+        // Only essential commands, and what a caller may say.
+        QVERIFY(window->session()->reducedVocabulary());
+        const TDynamicStringArray& phrases = window->voiceControl()->sortedPhrases();
+        QVERIFY(std::find(phrases.begin(), phrases.end(), "DISPLAY_COMMAND_LIST") != phrases.end());
+        QVERIFY(std::find(phrases.begin(), phrases.end(), "TERMINATE") == phrases.end());
+        QVERIFY(std::find(phrases.begin(), phrases.end(), "TILT_RIGHT") == phrases.end());
+        // Nobody is approved until the user names someone.
+        QVERIFY(window->skypeInterface()->approvedUserBox()->text().isEmpty());
+        window->skypeInterface()->approvedUserBox()->setText(" friend ");
+        window->close();
+        QCOMPARE(QString::fromStdString(
+                     TIniFile(tree_->path("quillon.ini")).readString("SKYPE", "APPROVED_REMOTE_USER", "")),
+                 QString("friend"));
     }
 
     void aCommandWithoutACodeStopsStartUpWithTheReport() {

@@ -26,6 +26,7 @@ int statusThen = 1;
 int samplesHeard = 0;
 std::string result;
 int calibrateAnswer = 2;
+int thresholds[3] = {30, 21, 12};
 
 void copy(char* buf, int size, const std::string& text) {
     if (buf != nullptr && size > 0) {
@@ -70,6 +71,9 @@ FAKE_EXPORT void fakeReset() {
     samplesHeard = 0;
     result.clear();
     calibrateAnswer = 2;
+    thresholds[0] = 30;
+    thresholds[1] = 21;
+    thresholds[2] = 12;
 }
 
 FAKE_EXPORT void fakeLog(char* buf, int size) {
@@ -107,6 +111,14 @@ FAKE_EXPORT void fakeResult(const char* text) {
 FAKE_EXPORT void fakeCalibrateAnswer(int answer) {
     const std::lock_guard lock(fakeMutex);
     calibrateAnswer = answer;
+}
+
+// What volumeAnalysis measures.
+FAKE_EXPORT void fakeThresholds(int userVoice, int backgroundNoise, int silence) {
+    const std::lock_guard lock(fakeMutex);
+    thresholds[0] = userVoice;
+    thresholds[1] = backgroundNoise;
+    thresholds[2] = silence;
 }
 
 extern "C" {
@@ -170,9 +182,12 @@ int calibrateMicrophone(const int16_t*, int count, char* buf, int bufSize) {
 int volumeAnalysis(int mode, const int16_t*, int voiceCount, const int16_t*, int noiseCount,
                    int* userVoiceThreshold, int* backgroundNoiseThreshold, int* silenceThreshold, char* buf,
                    int bufSize) {
-    *userVoiceThreshold = 30;
-    *backgroundNoiseThreshold = 21;
-    *silenceThreshold = 12;
+    {
+        const std::lock_guard lock(fakeMutex);
+        *userVoiceThreshold = thresholds[0];
+        *backgroundNoiseThreshold = thresholds[1];
+        *silenceThreshold = thresholds[2];
+    }
     return call("volumeAnalysis",
                 std::to_string(mode) + "," + std::to_string(voiceCount) + "," + std::to_string(noiseCount),
                 buf, bufSize);

@@ -73,4 +73,8 @@ void TFakeSpeechServer::calibrateAnswer(int answer) {
     bound<void (*)(int)>(library_, "fakeCalibrateAnswer")(answer);
 }
 
+void TFakeSpeechServer::thresholds(int userVoice, int backgroundNoise, int silence) {
+    bound<void (*)(int, int, int)>(library_, "fakeThresholds")(userVoice, backgroundNoise, silence);
+}
+
 } // namespace quillon::testing

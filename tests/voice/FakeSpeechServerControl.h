@@ -27,6 +27,8 @@ public:
     void statusAfter(int samples, int status);
     void result(const std::string& text);
     void calibrateAnswer(int answer);
+    // What the volume analysis measures from now on.
+    void thresholds(int userVoice, int backgroundNoise, int silence);
 
 private:
     void* library_ = nullptr;

@@ -49,6 +49,7 @@ public:
     std::atomic<bool> sending{false};
 
     bool videoSendStarted() const override { return sending; }
+    bool callConnected() const override { return sending; }
     void getBuffer(bool& overflow, int requestedRate, TDynamicCharArray& bytes) override {
         TQueueAudioSource(queue).getBuffer(overflow, requestedRate, bytes);
     }
@@ -219,6 +220,32 @@ TEST_F(RecoThreadTest, ACallsAudioReplacesTheMicrophoneWhileItIsSent) {
     EXPECT_EQ(fake.log(), "beginUtterance(300,600);processAudio(1000:7);processAudio(1000:8);endUtterance;")
         << "halved to 8000 samples per second; the microphone's buffer stays queued";
     EXPECT_FALSE(recorderQueue.emptyQueue());
+}
+
+TEST_F(RecoThreadTest, AReleasedCallAudioIsNoLongerInUseWhenTheReleaseReturns) {
+    // A call's audio whose reads are slow: the thread is inside one when the owner lets it go.
+    class SlowCallAudio : public TCallAudioSource {
+    public:
+        std::atomic<bool> reading{false};
+        bool videoSendStarted() const override { return true; }
+        bool callConnected() const override { return true; }
+        void getBuffer(bool& overflow, int, TDynamicCharArray& bytes) override {
+            reading = true;
+            std::this_thread::sleep_for(300ms);
+            overflow = false;
+            bytes.clear();
+            reading = false;
+        }
+    };
+    SlowCallAudio slow;
+    thread.setAudioSources(&recorder, &slow);
+    begin();
+    ASSERT_TRUE(eventually([&] { return slow.reading.load(); }));
+    thread.releaseCallAudio(&slow);
+    EXPECT_FALSE(slow.reading);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(slow.reading);
+    thread.getEndUtterance_SyncCall().doEndUtterance_ext();
 }
 
 TEST_F(RecoThreadTest, AFailureWhileListeningEndsThatUtteranceAndTheThreadGoesOn) {

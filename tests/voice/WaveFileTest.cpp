@@ -1,5 +1,6 @@
 #include "WaveStuff.h"
 
+#include "QuillonError.h"
 #include "TempTree.h"
 #include "WaveBytes.h"
 
@@ -201,3 +202,15 @@ TEST_F(WaveFileTest, AHugeStatedDataSizeFailsWithoutAskingForTheMemory) {
 }
 
 } // namespace
+
+TEST_F(WaveFileTest, WrittenSamplesReadBackAsTheyWere) {
+    const TDynamicSmallIntArray samples{0, 1, -1, 32767, -32768, 1234};
+    writeWaveFile(tree.path("out.wav"), samples, 16000);
+    std::string error;
+    ASSERT_TRUE(wave.LoadWaveFile(tree.path("out.wav"), error)) << error;
+    EXPECT_EQ(wave.samplesAsSmallInts(), samples);
+    EXPECT_EQ(wave.samplesPerSecond(), 16000u);
+    EXPECT_EQ(wave.channels(), 1);
+    EXPECT_EQ(wave.bitsPerSample(), 16);
+    EXPECT_THROW(writeWaveFile(tree.path("no/such/folder/out.wav"), samples, 16000), EFileError);
+}

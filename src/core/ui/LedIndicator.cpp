@@ -22,6 +22,13 @@ void TLedIndicator::setLit(bool lit) {
     }
 }
 
+void TLedIndicator::setColour(QColor colour) {
+    if (colour != colour_) {
+        colour_ = colour;
+        update();
+    }
+}
+
 QSize TLedIndicator::sizeHint() const {
     return {kLamp + 8 + fontMetrics().horizontalAdvance(caption_),
             std::max(kLamp + 4, fontMetrics().height())};

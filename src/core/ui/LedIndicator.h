@@ -15,6 +15,8 @@ public:
     void setLit(bool lit);
     bool lit() const { return lit_; }
     void toggle() { setLit(!lit_); }
+    void setColour(QColor colour);
+    QColor colour() const { return colour_; }
     QSize sizeHint() const override;
 
 protected:

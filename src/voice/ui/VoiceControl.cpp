@@ -10,6 +10,7 @@
 #include "QuillonError.h"
 #include "QuillonSession.h"
 #include "RecoThread.h"
+#include "RemoteCaller.h"
 #include "ScriptPlayControl.h"
 #include "StatusMessage.h"
 #include "TestVoiceCommand.h"
@@ -639,6 +640,11 @@ void TfrmVoiceControl::onListeningStopped() {
     }
 }
 
+void TfrmVoiceControl::setRemoteCaller(TRemoteCaller* caller) {
+    remoteCaller_ = caller;
+    listener_->setCallAudio(caller != nullptr ? &caller->callAudio() : nullptr);
+}
+
 void TfrmVoiceControl::onRecognised(const QString& textQ, const QString& statistics) {
     const std::string text = textQ.toStdString();
     lastRecognizedText_ = text;
@@ -647,6 +653,11 @@ void TfrmVoiceControl::onRecognised(const QString& textQ, const QString& statist
     txtRecognizedText_->setText("Recognized text: " + textQ);
     TVoiceAction action;
     try {
+        if (remoteCaller_ != nullptr && remoteCaller_->tellsCaller()) {
+            remoteCaller_->sendChatMessageToCaller(text == "DISPLAY_COMMAND_LIST"
+                                                       ? implode(sortedPhrases_, CRLF)
+                                                       : "RECOGNIZED TEXT: " + std::string(CRLF) + text);
+        }
         action = router_.actOn(text);
         if (action.kind == TVoiceAction::vaShowTab) {
             changeVoiceCommandPages(action.detail);

@@ -29,6 +29,7 @@ class TCalibrationPage;
 class TInstructionsBox;
 class TLedIndicator;
 class TQuillonSession;
+class TRemoteCaller;
 class TVoiceControlHost;
 class TfrmStatusMessage;
 class TfrmTestVoiceCommand;
@@ -70,6 +71,8 @@ public:
     void showThresholds(int userVoice, int backgroundNoise, int silence);
 
     void setStartedForSkypeLink(bool on) { startedForSkypeLink_ = on; }
+    // The caller told what was recognised and heard through the call (null: none).
+    void setRemoteCaller(TRemoteCaller* caller);
     bool startedUp() const { return startedUp_; }
     bool recognitionRunning() const { return listener_->recognitionRunning(); }
     const TDynamicStringArray& sortedPhrases() const { return sortedPhrases_; }
@@ -163,6 +166,7 @@ private:
     QTimer* timIgnoreLed_ = nullptr;
     QTimer* timInstructions_ = nullptr;
 
+    TRemoteCaller* remoteCaller_ = nullptr;
     TVoiceVocabulary::TPostProcess postProcessContext_;
     TDynamicStringArray sortedPhrases_;
     std::string lastRecognizedText_;

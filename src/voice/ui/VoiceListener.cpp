@@ -27,7 +27,15 @@ TVoiceListener::TVoiceListener(TRecoThread& thread, TfrmWaveRecord::TShutdownSta
 TVoiceListener::~TVoiceListener() {
     recorder_.stopListening();
     thread_.releaseAudioSource(&recorderAudio_);
+    setCallAudio(nullptr);
     thread_.releaseClient(this);
+}
+
+void TVoiceListener::setCallAudio(TCallAudioSource* call) {
+    if (callAudio_ != nullptr && callAudio_ != call) {
+        thread_.releaseCallAudio(callAudio_);
+    }
+    callAudio_ = call;
 }
 
 void TVoiceListener::setSilenceIntervals(int silenceMs, int failsafeMs) {
@@ -47,11 +55,14 @@ void TVoiceListener::startRecognition() {
     queue_.Clear();
     mode_ = mdRecognition;
     // Windows take turns on the one recognition thread (voice control, the phrase tester): the run that
-    // starts brings its own microphone.
-    thread_.setAudioSources(&recorderAudio_, nullptr);
+    // starts brings its own microphone, and its call.
+    thread_.setAudioSources(&recorderAudio_, callAudio_);
     thread_.getBeginUtterance_SyncCall(this).doBeginUtterance_ext(silenceMs_, failsafeMs_);
     try {
-        startRecorder();
+        // During a call the caller is heard, not the room: the microphone stays closed.
+        if (callAudio_ == nullptr || !callAudio_->callConnected()) {
+            startRecorder();
+        }
     } catch (...) {
         thread_.getEndUtterance_SyncCall().doEndUtterance_ext();
         throw;

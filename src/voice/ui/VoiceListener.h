@@ -36,6 +36,10 @@ public:
                    QObject* parent = nullptr);
     ~TVoiceListener() override;
 
+    // A call's audio that replaces the microphone while a call is on (the Skype link's); null for none.
+    void setCallAudio(TCallAudioSource* call);
+    TCallAudioSource* callAudio() const { return callAudio_; }
+
     // "WAVEMAPPER" (the default) or an input device's description.
     void setDeviceName(const std::string& name) { deviceName_ = name; }
     const std::string& deviceName() const { return deviceName_; }
@@ -43,7 +47,8 @@ public:
     int silenceMs() const { return silenceMs_; }
     int failsafeMs() const { return failsafeMs_; }
 
-    // Opens a recognition run: the first utterance, then the recorder. Nothing while one is open.
+    // Opens a recognition run: the first utterance, then the recorder, unless a call's audio replaces
+    // it. Nothing while one is open.
     void startRecognition();
     void beginNextUtterance();
     // Stops the recorder and ends the open utterance; an engine error there is reported by
@@ -91,6 +96,7 @@ private:
     TRecoThread& thread_;
     TfrmWaveRecord recorder_;
     TQueueAudioSource recorderAudio_{recorder_.queue()};
+    TCallAudioSource* callAudio_ = nullptr;
     TfrmWaveRecord::TShutdownStatus shuttingDown_;
     // What timed recordings and the calibration collect.
     TAudioQueue queue_{100, kSampleRate};
