@@ -160,7 +160,9 @@ private:
         QCOMPARE(skype_->link().callerHandle(), std::string("friend"));
         QVERIFY2(waitForSimulator("^chat to friend: \"Welcome to the Quillon remote control system!", 60000),
                  qPrintable(skype_->log()->toPlainText()));
-        QVERIFY(QTest::qWaitFor([&] { return skype_->skypeCallAudio().videoSendStarted(); }, 10000));
+        // After the welcome come the calibration prompts, about eight seconds of them: the bound leaves room
+        // for a loaded machine.
+        QVERIFY(QTest::qWaitFor([&] { return skype_->skypeCallAudio().videoSendStarted(); }, 30000));
         QVERIFY(voice_->recognitionRunning());
         QVERIFY(!voice_->listener().listening()); // the microphone stays closed during the call
     }
