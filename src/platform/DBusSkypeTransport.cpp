@@ -147,16 +147,29 @@ bool TDBusSkypeTransport::sendSkypeCommand(const std::string& text) {
         return false;
     }
     const int attempt = attempt_;
+    ++unansweredCommands_;
     connect(call, &QDBusPendingCallWatcher::finished, this, [this, attempt](QDBusPendingCallWatcher* done) {
         done->deleteLater();
+        if (attempt != attempt_) {
+            return;
+        }
+        --unansweredCommands_;
         const QDBusPendingReply<QString> reply = *done;
         if (reply.isError()) {
             skypeTrace("A command failed: " + reply.error().message());
-        } else if (attempt == attempt_ && attached_ && !reply.value().isEmpty()) {
+        } else if (attached_ && !reply.value().isEmpty()) {
             client_.skypeLineReceived(reply.value().left(kLongestLine).toStdString());
         }
+        handOnHeldNotifications();
     });
     return true;
+}
+
+void TDBusSkypeTransport::handOnHeldNotifications() {
+    // A line handed on may send a command: what is still held then waits for that one's reply too.
+    while (unansweredCommands_ == 0 && attached_ && !heldNotifications_.isEmpty()) {
+        client_.skypeLineReceived(heldNotifications_.takeFirst().toStdString());
+    }
 }
 
 void TDBusSkypeTransport::Notify(const QString& line) {
@@ -171,6 +184,14 @@ void TDBusSkypeTransport::Notify(const QString& line) {
     }
     if (line.size() > kLongestLine) {
         skypeTrace(QString("Ignoring a notification of %1 characters.").arg(line.size()));
+        return;
+    }
+    if (unansweredCommands_ > 0) {
+        heldNotifications_.append(line);
+        // A client that never answers holds nothing back for long.
+        while (heldNotifications_.size() >= kMostHeldNotifications) {
+            client_.skypeLineReceived(heldNotifications_.takeFirst().toStdString());
+        }
         return;
     }
     client_.skypeLineReceived(line.toStdString());
@@ -192,6 +213,8 @@ void TDBusSkypeTransport::ownerChanged(const QString&, const QString& oldOwner, 
 void TDBusSkypeTransport::detach() {
     pendingTimer_.stop();
     ++attempt_;
+    unansweredCommands_ = 0;
+    heldNotifications_.clear();
     attached_ = false;
     state_ = stIdle;
     clientName_.clear();

@@ -38,6 +38,8 @@ public:
     static constexpr int kPendingAfterMs = 500;
     // Longer lines are no notification of ours; they are dropped.
     static constexpr int kLongestLine = 16 * 1024;
+    // Notifications held back while commands are unanswered; past this many they go on at once.
+    static constexpr int kMostHeldNotifications = 1000;
 
     // applicationName without blanks; connection: the session bus unless given.
     TDBusSkypeTransport(std::string applicationName, TSkypeTransportClient& client,
@@ -65,6 +67,7 @@ private:
     QDBusPendingCallWatcher* invoke(const QString& command, int timeoutMs);
     void report(TSkypeAttachStatus status);
     void detach();
+    void handOnHeldNotifications();
 
     std::string applicationName_;
     TSkypeTransportClient& client_;
@@ -77,6 +80,11 @@ private:
     // Each attach attempt has its number: the answers of an abandoned one are ignored.
     int attempt_ = 0;
     QString clientName_;
+    // A client may send what a command caused before its reply, and the bus hands replies on later than
+    // calls: while commands are unanswered their notifications wait here, so that a transaction sees the
+    // reply first.
+    int unansweredCommands_ = 0;
+    QStringList heldNotifications_;
 };
 
 } // namespace quillon

@@ -40,6 +40,8 @@ public:
     QStringList commands;
     QDBusMessage heldName;
     QString controller; // who attached
+    // Tells what a command caused before answering it, as real clients may.
+    bool notifiesBeforeReplying = false;
 
     explicit StandInClient(const QString& connectionName)
         : connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName)) {
@@ -72,6 +74,9 @@ public slots:
         }
         if (command.startsWith("PROTOCOL ")) {
             return "PROTOCOL 5";
+        }
+        if (notifiesBeforeReplying) {
+            notify("CAUSED BY " + command);
         }
         return "ECHO " + command;
     }
@@ -137,6 +142,25 @@ TEST_F(DBusSkypeTransportTest, AttachedCommandsAndNotificationsTravelAsLines) {
     ASSERT_TRUE(processUntil([&] { return recorder.lines.size() == 4; }));
     EXPECT_EQ(recorder.lines.back(), "CALL 12 STATUS FINISHED");
     QDBusConnection::disconnectFromBus("stranger");
+}
+
+// A transaction waits for a command's reply before the notifications it causes: those a client sends
+// before its reply are handed on after it, however the bus delivers them.
+TEST_F(DBusSkypeTransportTest, NotificationsACommandCausesComeAfterItsReply) {
+    StandInClient client("eager");
+    transport->initiateSkype();
+    ASSERT_TRUE(processUntil([&] { return transport->attached(); }));
+    client.notifiesBeforeReplying = true;
+    EXPECT_TRUE(transport->sendSkypeCommand("ALTER CALL 7 START_VIDEO_SEND"));
+    EXPECT_TRUE(transport->sendSkypeCommand("GET CALL 7 STATUS"));
+    ASSERT_TRUE(processUntil([&] { return recorder.lines.size() == 4; }));
+    EXPECT_EQ(recorder.lines, (std::vector<std::string>{
+                                  "ECHO ALTER CALL 7 START_VIDEO_SEND", "ECHO GET CALL 7 STATUS",
+                                  "CAUSED BY ALTER CALL 7 START_VIDEO_SEND", "CAUSED BY GET CALL 7 STATUS"}));
+    // With no command waiting, a notification goes straight on.
+    client.notify("CALL 7 STATUS FINISHED");
+    ASSERT_TRUE(processUntil([&] { return recorder.lines.size() == 5; }));
+    EXPECT_EQ(recorder.lines.back(), "CALL 7 STATUS FINISHED");
 }
 
 TEST_F(DBusSkypeTransportTest, RefusedAndOfflineClientsLeaveUsUnattached) {
