@@ -44,10 +44,14 @@ public:
     static constexpr double kAtRestStdDev = 3.0;
 
     // renameStop: the robot's stop command is called "Halt", so that what must be found by its label
-    // is not found by its name.
-    explicit WiiPlayRig(bool renameStop = false, const std::string& robotName = "ROBOSAPIEN_V1")
+    // is not found by its name. wiiMap: the factory map's text, when another one is wanted.
+    explicit WiiPlayRig(bool renameStop = false, const std::string& robotName = "ROBOSAPIEN_V1",
+                        const std::string& wiiMap = {})
         : robotName_(robotName) {
         tree.copyFolders(QUILLON_BIN_DIR, {"codes", "graphics"});
+        if (!wiiMap.empty()) {
+            tree.write("codes/" + robotName + "-wiimap.txt", wiiMap);
+        }
         if (renameStop) {
             for (const std::string table : {"-codes.txt", "-lego-serial.txt", "-uirt.txt"}) {
                 const std::string file = "codes/" + robotName + table;
@@ -225,6 +229,17 @@ private:
                 m = queue_.front();
                 queue_.pop_front();
             }
+            try {
+                handle(m);
+            } catch (const EQuillonError& error) {
+                // As the window's error reporting would show it.
+                errors.push_back(error.what());
+            }
+        }
+    }
+
+    void handle(const std::array<uint32_t, 3>& m) {
+        {
             switch (m[0]) {
             case WM_WIIMOTE_BUTTON_UP:
                 posted.push_back({m[0], m[1]});
