@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     }
     std::vector<double> toFirstPulse;
     std::vector<double> toClassified;
+    std::vector<double> classifiedToPulse;
     int right = 0;
     int arrived = 0;
     const std::vector<std::string>& names = gestures::gestureNames();
@@ -80,6 +81,9 @@ int main(int argc, char** argv) {
         if (sent) {
             const ReceivedFrame frame = rig.tower.frames()[framesBefore];
             toFirstPulse.push_back(ms(frame.time - released));
+            if (rig.gestures.size() > gesturesBefore) {
+                classifiedToPulse.push_back(ms(frame.time - rig.gestureEndHandled));
+            }
             arrived += frame.code == kBindings.at(gesture).second ? 1 : 0;
         }
         // The robot finishes, and the remote rests, before the next gesture.
@@ -91,6 +95,7 @@ int main(int argc, char** argv) {
         std::printf("  %s\n", error.c_str());
     }
     report("Z let go -> gesture classified", toClassified);
+    report("gesture classified -> first infrared pulse", classifiedToPulse);
     report("Z let go -> first infrared pulse", toFirstPulse);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "ErrorOf.h"
 #include "GestureCorpus.h"
 #include "GestureModel.h"
+#include "GestureRecorder.h"
 #include "IniFile.h"
 #include "LedIndicator.h"
 #include "ModalAnswerer.h"
@@ -31,10 +32,12 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 
@@ -296,6 +299,43 @@ private slots:
         QCOMPARE(chart.pixelColor(5, row), QColor(Qt::white));
         QVERIFY(chart.pixelColor(205, row) != QColor(Qt::white));
         screenshot(*activations_, "wiimote-activations.png");
+    }
+
+    void aGestureOfTheUsersOwnIsRecordedAndLearnt() {
+        open(true);
+        QVERIFY(attached());
+        QTRY_VERIFY_WITH_TIMEOUT(editor_->tabShown("tabRecord"), 3000);
+        editor_->pages()->setCurrentWidget(editor_->tab("tabRecord"));
+        TGestureRecorder* recorder = editor_->recorder();
+        const std::string patternsFile = tree_->path("data/ROBOSAPIEN_V1/ROBOSAPIEN_V1-wiimotePatterns.dat");
+        const size_t before = wiipatterns::loadDataFile_binary(patternsFile).size();
+        recorder->nameField()->setText("zigzag");
+        recorder->examplesField()->setValue(2);
+        recorder->findChild<QPushButton*>("cmdStartRecording")->click();
+        QVERIFY(recorder->armed());
+        for (int n = 0; n < 2; ++n) {
+            press(0x0004); // B held through the gesture
+            QVERIFY(hidReader_->link().recording);
+            const auto performance = gestures::performGesture(
+                "shake", gestures::gestureSeed("ROBOSAPIEN_V1", "shake", gestures::kTestFirst + n));
+            for (const TWiiDataSample& sample : performance) {
+                remote_->setAccelerometer(sample.wiiMoteX, sample.wiiMoteY, sample.wiiMoteZ);
+                QTest::qWait(10);
+            }
+            press(0);
+            QTRY_COMPARE_WITH_TIMEOUT(recorder->recorded(), n + 1, 3000);
+        }
+        QVERIFY(!recorder->armed());
+        QVERIFY(tree_->exists("data/ROBOSAPIEN_V1/gestures/zigzag/01.csv"));
+        QVERIFY(tree_->exists("data/ROBOSAPIEN_V1/gestures/zigzag/02.csv"));
+        QCOMPARE(wiipatterns::loadDataFile_binary(patternsFile).size(), before + 2);
+        QVERIFY(tree_->read("data/ROBOSAPIEN_V1/ROBOSAPIEN_V1-wiigestures.txt").find("zigzag\n") !=
+                std::string::npos);
+        recorder->findChild<QPushButton*>("cmdRecordReloadNeuralNetworks")->click();
+        QVERIFY(editor_->classifier()->categories().categoryToID("zigzag") >= 0);
+        QCOMPARE(editor_->playHistory()->item(editor_->playHistory()->count() - 1)->text(),
+                 QString("Neural network RELOADED."));
+        screenshot(*editor_, "wiimote-record-tab.png");
     }
 };
 
