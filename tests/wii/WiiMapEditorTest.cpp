@@ -12,6 +12,7 @@
 #include "GestureModel.h"
 #include "GestureRecorder.h"
 #include "IniFile.h"
+#include "InstructionsBox.h"
 #include "LedIndicator.h"
 #include "ModalAnswerer.h"
 #include "PlaySapienThread.h"
@@ -306,6 +307,8 @@ private slots:
         QVERIFY(attached());
         QTRY_VERIFY_WITH_TIMEOUT(editor_->tabShown("tabRecord"), 3000);
         editor_->pages()->setCurrentWidget(editor_->tab("tabRecord"));
+        QCOMPARE(editor_->findChild<TInstructionsBox*>("memoInstructions")->documentName(),
+                 std::string("wiimote-interface-instructions-tab-record.rtf"));
         TGestureRecorder* recorder = editor_->recorder();
         const std::string patternsFile = tree_->path("data/ROBOSAPIEN_V1/ROBOSAPIEN_V1-wiimotePatterns.dat");
         const size_t before = wiipatterns::loadDataFile_binary(patternsFile).size();

@@ -23,6 +23,7 @@
 #include "WiiMotePicture.h"
 #include "WindowPlacement.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -174,6 +175,15 @@ void TfrmWiiMapEditor::buildWindow() {
     connect(pagWiiMote_, &QTabWidget::currentChanged, this, [this] { tabChanged(); });
     layout->addWidget(pagWiiMote_, 1);
     setCentralWidget(central);
+    // Hidden as it always was; Ctrl+Shift+D still reaches it.
+    auto* debug = new QAction(this);
+    debug->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    connect(debug, &QAction::triggered, this, [this] {
+        const int index = pagWiiMote_->indexOf(tab("tabDebug"));
+        pagWiiMote_->setTabVisible(index, true);
+        pagWiiMote_->setCurrentIndex(index);
+    });
+    addAction(debug);
     resize(900, 860);
 }
 
@@ -666,6 +676,8 @@ void TfrmWiiMapEditor::loadHelpDocuments() {
         tipsBox = memoPlayTips_;
         tipsDocument = gestures ? "wiimote-interface-tab-play-tips.rtf"
                                 : "wiimote-interface-tab-play-tips-no-gestures.rtf";
+    } else if (name == "tabRecord") {
+        instructions = "wiimote-interface-instructions-tab-record.rtf";
     } else if (name == "tabPractice") {
         instructions = "wiimote-interface-instructions-tab-practice.rtf";
         tipsBox = memoPracticeTips_;
