@@ -122,3 +122,46 @@ TEST_F(WiiPlayEndToEndTest, LettingGoOfTheGestureButtonEndsTheGesture) {
     EXPECT_EQ(rig.codes().back(), kRightHandStrike1);
     EXPECT_TRUE(rig.errors.empty()) << rig.errors.front();
 }
+
+TEST(WiiPlayHandlerTest, RepeatingOneShotChordAndScriptBindings) {
+    WiiPlayRig rig(false, "ROBOSAPIEN_V2",
+                   "Walk_Forward, wiiButton, 0, (wiiButton: wiiButtonUp)\r\n"
+                   "Right_Arm_Up, wiiButton, 0, (wiiButton: wiiButton1)\r\n"
+                   "Left_Arm_Up, wiiButton, 0, (wiiButton: wiiButton2)\r\n"
+                   "Both_Arms_Up, wiiButton, 0, (wiiButton: wiiButton1 + wiiButton2)\r\n"
+                   "SCRIPT: dance.rsm, wiiButton, 0, (wiiButton: wiiButtonHome)\r\n");
+    TWiiMoteEventHandler_play& play = rig.handler;
+    const auto executed = [&](const std::string& command) {
+        return std::count(rig.history.begin(), rig.history.end(), "Button command executed: " + command);
+    };
+    // A repeating command starts on the press and stops with the release.
+    play.buttonDown(wbButtonUp);
+    EXPECT_EQ(executed("Walk_Forward"), 1);
+    play.buttonUp(wbButtonUp);
+    EXPECT_EQ(executed("Walk_Forward"), 1);
+    EXPECT_EQ(rig.session().lastLiveCommand(), "STOP_TRANSMITTING");
+
+    // One-shot commands: 1 held while 2 is pressed and let go sends 1's command, and again when 1 is let
+    // go; the chord's one-shot command is never sent.
+    play.buttonDown(wbButton1);
+    play.buttonDown(wbButton2);
+    EXPECT_EQ(play.buttonsHeld(), (std::vector<uint32_t>{wbButton1, wbButton2}));
+    play.buttonUp(wbButton2);
+    EXPECT_EQ(executed("Right_Arm_Up"), 1);
+    EXPECT_EQ(executed("Left_Arm_Up"), 0);
+    play.buttonUp(wbButton1);
+    EXPECT_EQ(executed("Right_Arm_Up"), 2);
+    EXPECT_EQ(executed("Both_Arms_Up"), 0);
+    EXPECT_EQ(rig.session().lastLiveCommand(), "Right_Arm_Up");
+
+    // A script binding makes that script the current one and plays it; nothing is sent by the button.
+    rig.tree.write("data/ROBOSAPIEN_V2/script_files/default/dance.rsm",
+                   "D0, Roar, 25, 65, 300, 23, start, , , , 2000, \r\n");
+    const size_t before = rig.history.size();
+    play.buttonDown(wbButtonHome);
+    play.buttonUp(wbButtonHome);
+    EXPECT_EQ(rig.history.size(), before);
+    EXPECT_TRUE(
+        rig.pump([&] { return rig.session().playControl().playMode() == TScriptPlayControl::pmPlaying; }));
+    EXPECT_TRUE(rig.errors.empty()) << rig.errors.front();
+}
