@@ -163,6 +163,20 @@ private slots:
         editor_->calibrateHandler()->buttonUp(wbNunchakuZ);
         QCOMPARE(reminder, QString("Please do the \"At Rest\" calibration test first."));
         QVERIFY(!hidReader_->link().recording);
+        // C: a second at rest, measured and stored.
+        remote_->setAccelerometer(0x81, 0x7f, 0x9b);
+        const int reports = remote_->reportsSent();
+        QVERIFY(QTest::qWaitFor([&] { return remote_->reportsSent() >= reports + 3; }, 3000));
+        QTest::qWait(30);
+        editor_->calibrateHandler()->buttonUp(wbNunchakuC);
+        QVERIFY(hidReader_->link().recording);
+        QTRY_VERIFY_WITH_TIMEOUT(editor_->findChild<QCheckBox*>("chkAtRest")->isChecked(), 3000);
+        QVERIFY(!hidReader_->link().recording);
+        QVERIFY(editor_->calibrateHandler()->atRestPassed());
+        const TIniFile ini(IniFileName("quillon"));
+        QCOMPARE(ini.readFloat(SECTION_WIIMOTE, KEY_WIIMOTE_ACCELEROMETER_ATREST_LOW_X, -1.0), 129.0);
+        QCOMPARE(ini.readFloat(SECTION_WIIMOTE, KEY_WIIMOTE_ACCELEROMETER_ATREST_HIGH_Z, -1.0), 155.0);
+        QCOMPARE(ini.readFloat(SECTION_WIIMOTE, KEY_ATREST_DETECTION_STDDEV, -1.0), 0.0); // perfectly still
     }
 
     void calibratedTheWholeInterfaceShowsAndPlayDrivesTheRobot() {

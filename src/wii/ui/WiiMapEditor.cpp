@@ -41,6 +41,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <typeinfo>
@@ -95,6 +96,17 @@ TInstructionsBox* tips(const QString& name, QWidget* parent) {
     auto* memo = new TInstructionsBox(parent);
     memo->setObjectName(name);
     return memo;
+}
+
+// The small browsers of the calibrate and practice tabs show their page without scroll bars.
+void hideOverflow(QWebEngineView& browser) {
+    QObject::connect(&browser, &QWebEngineView::loadFinished, &browser, [&browser](bool ok) {
+        if (ok) {
+            browser.page()->runJavaScript("if (document.body) { document.body.style.overflowX = 'hidden'; "
+                                          "document.body.style.overflowY = "
+                                          "'hidden'; }");
+        }
+    });
 }
 
 void showError(const std::exception& error) {
@@ -266,6 +278,7 @@ QWidget* TfrmWiiMapEditor::buildCalibrateTab() {
     right->addWidget(memoCalibrateTips_, 1);
     webCalibrate_ = new QWebEngineView(page);
     webCalibrate_->setObjectName("webCalibrate");
+    hideOverflow(*webCalibrate_);
     right->addWidget(webCalibrate_, 1);
     layout->addLayout(right, 1);
     return page;
@@ -317,6 +330,7 @@ QWidget* TfrmWiiMapEditor::buildPracticeTab() {
     memoPracticeTips_ = tips("memoPracticeTips", page);
     webPractice_ = new QWebEngineView(page);
     webPractice_->setObjectName("webPractice");
+    hideOverflow(*webPractice_);
     lower->addWidget(memoPracticeTips_, 1);
     lower->addWidget(webPractice_, 1);
     layout->addLayout(lower, 1);
