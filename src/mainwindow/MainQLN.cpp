@@ -1,9 +1,11 @@
 #include "MainQLN.h"
 
 #include "About.h"
+#include "ActivationsGraph.h"
 #include "AppPaths.h"
 #include "Conversions.h"
 #include "DBusInstanceBus.h"
+#include "DevReader.h"
 #include "EditCommandDetails.h"
 #include "ErrorLog.h"
 #include "ExceptionDialog.h"
@@ -30,6 +32,10 @@
 #include "VirtualRobot.h"
 #include "VoiceControl.h"
 #include "WaveOutWrapper.h"
+#include "WiiMap.h"
+#include "WiiMapCommandPicker.h"
+#include "WiiMapEditor.h"
+#include "WiiMoteLink.h"
 #include "WindowMessageEvent.h"
 #include "WindowMessages.h"
 #include "WindowPlacement.h"
@@ -67,7 +73,7 @@ struct ModuleLink {
 const ModuleLink kSystemModules[] = {
     {"Script Editor", "main-form-script-editor-info.rtf", true},
     {"Voice Control", "main-form-voice-control-info.rtf", true},
-    {"WiiMote Interface", "main-form-wiimote-interface-info.rtf", false},
+    {"WiiMote Interface", "main-form-wiimote-interface-info.rtf", true},
     {"Skype Link", "main-form-skype-link-info.rtf", true},
 };
 const ModuleLink kMiscellaneous[] = {
@@ -152,6 +158,8 @@ void TfrmMain::buildWindow() {
             });
         } else if (QString(module.caption) == "Skype Link") {
             connect(label, &QLabel::linkActivated, this, &TfrmMain::startSkypeLink);
+        } else if (QString(module.caption) == "WiiMote Interface") {
+            connect(label, &QLabel::linkActivated, this, &TfrmMain::showWiiMapEditor);
         }
     }
     addHeading("MISCELLANEOUS");
@@ -316,6 +324,12 @@ void TfrmMain::startUp() {
     session_ = std::make_unique<TQuillonSession>(
         *robots_, robot, arguments, bus_->connected() ? bus_.get() : nullptr,
         static_cast<int32_t>(::getpid()), TDeviceChoice::realThenVirtual);
+    // The Wii map binds only commands the robot has.
+    const TRobosapienCommands& database = session_->commandDatabase();
+    wiiMap_ = std::make_unique<TWiiMap>(
+        robot, session_->workingFiles().gestureListFile, session_->workingFiles().wiiMapFile,
+        robotCodesPath(),
+        [&database](const std::string& name) { return database.findCommandByName(name) != nullptr; });
     about_->setRobotName(upperCase(robot));
     about_->setDeviceLabel(session_->aboutDeviceLabel());
     if (session_->deviceMessage() != "(none)") {
@@ -342,6 +356,16 @@ void TfrmMain::startUp() {
     transfer_ = new TfrmTransfer(*session_, *workshop_, *this, this);
     transfer_->setWindowFlag(Qt::Window);
     workshop_->addCommandTabHost(voiceControl_);
+    hidReader_ = new TfrmHIDReader([this] { return shuttingDown_; }, this);
+    activations_ = new TfrmActivations(this);
+    wiiMapCommandPicker_ =
+        new TfrmWiiMapCommandPicker([this] { return session_->layout().userScriptsPath(currentRobotName_); },
+                                    [this](const std::string& name) { setPlayCommandNow(name); }, this);
+    workshop_->addCommandTabHost(wiiMapCommandPicker_);
+    wiiMapEditor_ = new TfrmWiiMapEditor(
+        *session_, *wiiMap_, *hidReader_, *wiiMapCommandPicker_, *activations_, videoHelp_,
+        [this] { return shuttingDown_; }, this);
+    wiiMapEditor_->setWindowFlag(Qt::Window);
     skypeCommManager_ = std::make_unique<TSkypeCommManager>();
     skypeInterface_ = new TfrmSkypeInterface(*session_, *skypeCommManager_, *voiceControl_, *this, this);
     skypeInterface_->setWindowFlag(Qt::Window);
@@ -494,6 +518,20 @@ void TfrmMain::startVoiceControlSystem() {
     voiceControl_->activateWindow();
 }
 
+void TfrmMain::showWiiMapEditor() {
+    if (wiiMapEditor_ != nullptr) {
+        wiiMapEditor_->show();
+        wiiMapEditor_->raise();
+        wiiMapEditor_->activateWindow();
+    }
+}
+
+void TfrmMain::doWiiMapCommandButtonClicked(const std::string& name) {
+    if (wiiMapCommandPicker_ != nullptr) {
+        wiiMapCommandPicker_->commandButtonClicked(name);
+    }
+}
+
 void TfrmMain::startSkypeLink() {
     if (voiceControl_ == nullptr || skypeInterface_ == nullptr) {
         return;
@@ -534,6 +572,10 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (hidReader_ != nullptr && hidReader_->activated()) {
+        // The remote's LEDs say that the program has let go of it.
+        hidReader_->link().allLEDsOn();
+    }
     if (workshop_ != nullptr && workshop_->startedUp()) {
         workshop_->checkForModifiedScript();
     }
@@ -560,6 +602,18 @@ void TfrmMain::shutDown() {
     isobotLab_ = nullptr;
     delete skypeInterface_;
     skypeInterface_ = nullptr;
+    // The Wii remote's windows go before the map and the HID reader they use.
+    delete wiiMapEditor_;
+    wiiMapEditor_ = nullptr;
+    delete wiiMapCommandPicker_;
+    wiiMapCommandPicker_ = nullptr;
+    delete activations_;
+    activations_ = nullptr;
+    if (hidReader_ != nullptr) {
+        hidReader_->close();
+        delete hidReader_;
+        hidReader_ = nullptr;
+    }
     if (voiceControl_ != nullptr) {
         delete voiceControl_;
         voiceControl_ = nullptr;
@@ -574,6 +628,7 @@ void TfrmMain::shutDown() {
     virtualRobot_ = nullptr;
     session_->shutDown();
     session_.reset();
+    wiiMap_.reset();
     bus_.reset();
     shutDownDone_ = true;
 }

@@ -36,6 +36,11 @@ class TSkypeCommManager;
 class TfrmVideoHelp;
 class TInstructionsBox;
 class TQuillonSession;
+class TWiiMap;
+class TfrmHIDReader;
+class TfrmWiiMapEditor;
+class TfrmWiiMapCommandPicker;
+class TfrmActivations;
 
 // Quillon's main window and application controller: runs the start-up sequence for the configured
 // robot (or hands over to Velloc on the first run), offers the module links, and shuts everything
@@ -62,6 +67,15 @@ public:
     // The Virtual Robot window when the virtual robot is the transmitter, else null.
     TfrmVirtualRobot* virtualRobotWindow() const { return virtualRobot_; }
     TfrmSkypeInterface* skypeInterface() const { return skypeInterface_; }
+    TWiiMap* wiiMap() const { return wiiMap_.get(); }
+    TfrmHIDReader* hidReader() const { return hidReader_; }
+    TfrmWiiMapEditor* wiiMapEditor() const { return wiiMapEditor_; }
+    TfrmWiiMapCommandPicker* wiiMapCommandPicker() const { return wiiMapCommandPicker_; }
+    TfrmActivations* activationsWindow() const { return activations_; }
+    // "WiiMote Interface": the Wii map editor, whose start-up brings the remote to life.
+    void showWiiMapEditor();
+    // A command button of the Wii map command picker: the robot performs it, and it is the new choice.
+    void doWiiMapCommandButtonClicked(const std::string& name);
     // "Skype Link": voice control in Skype-link mode, then the Skype link window.
     void startSkypeLink();
     bool isShuttingDown() const override { return shuttingDown_; }
@@ -121,6 +135,11 @@ private:
     QAction* actVirtualRobot_ = nullptr;
     std::unique_ptr<TSkypeCommManager> skypeCommManager_;
     TfrmSkypeInterface* skypeInterface_ = nullptr;
+    std::unique_ptr<TWiiMap> wiiMap_;
+    TfrmHIDReader* hidReader_ = nullptr;
+    TfrmWiiMapEditor* wiiMapEditor_ = nullptr;
+    TfrmWiiMapCommandPicker* wiiMapCommandPicker_ = nullptr;
+    TfrmActivations* activations_ = nullptr;
     bool openSkypeWhenVoiceReady_ = false;
     TfrmStatusMessage* statusWindow_ = nullptr;
     TWaveOutWrapper* waveOut_ = nullptr;

@@ -19,6 +19,9 @@
 #include "VideoHelp.h"
 #include "VirtualRobot.h"
 #include "VoiceControl.h"
+#include "WiiMap.h"
+#include "WiiMapCommandPicker.h"
+#include "WiiMapEditor.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -108,8 +111,9 @@ private slots:
         QVERIFY(window->windowTitle().endsWith(", current Robot: ROBOSAPIEN_V1"));
         QVERIFY(tree_->exists("data/ROBOSAPIEN_V1/script_files/default"));
         QCOMPARE(window->tipsBox()->documentName(), std::string("main-form-instructions.rtf"));
-        QVERIFY(!window->link("WiiMote Interface")->isEnabled());
-        QCOMPARE(window->link("WiiMote Interface")->toolTip(), QString("Coming soon"));
+        QVERIFY(window->link("WiiMote Interface")->isEnabled());
+        QVERIFY(window->wiiMap() != nullptr);
+        QVERIFY(window->wiiMap()->getElementCount() > 2); // the factory map, and the built-ins
         QVERIFY(window->link("Choose Robot")->isEnabled());
         // The workshop ran its start-up hidden; its link shows it.
         QVERIFY(QTest::qWaitFor([&] { return window->workshop()->startedUp(); }, 5000));
@@ -393,6 +397,24 @@ private slots:
         QCOMPARE(QString::fromStdString(
                      TIniFile(tree_->path("quillon.ini")).readString("SKYPE", "APPROVED_REMOTE_USER", "")),
                  QString("friend"));
+    }
+
+    void theWiiMoteLinkShowsTheWiiMapEditorWithOnlyActivateUntilARemoteComes() {
+        EmulatedLegoTower tower("/dev/ttyS2");
+        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\n");
+        auto window = started({"-NOUSB"});
+        QVERIFY(window->startedUp());
+        emit window->link("WiiMote Interface")->linkActivated("#");
+        TfrmWiiMapEditor* editor = window->wiiMapEditor();
+        QVERIFY(editor->isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return editor->started(); }, 5000));
+        QVERIFY(editor->tabShown("tabActivate"));
+        QVERIFY(!editor->tabShown("tabPlay"));
+        // The workshop gave the picker a tab per command group.
+        QVERIFY(window->wiiMapCommandPicker()->findChild<QWidget*>("tabMoves") != nullptr);
+        window->close();
+        QVERIFY(window->session() == nullptr);
+        QCOMPARE(runningWorkerThreads(), 0);
     }
 
     void aCommandWithoutACodeStopsStartUpWithTheReport() {

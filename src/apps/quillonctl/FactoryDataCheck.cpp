@@ -11,6 +11,7 @@
 #include "ScriptFile.h"
 #include "SharedConstants.h"
 #include "VoiceCommandToScript.h"
+#include "WiiMap.h"
 
 #include <algorithm>
 #include <ostream>
@@ -69,6 +70,7 @@ void TFactoryDataCheck::checkRobot(const std::string& robot) {
         problem(robot, "no command carries the special usage label \"" + label + "\"");
     }
     checkExamples(robot, *commands);
+    checkWiiMap(robot, *commands);
 
     // The LEGO table's robot code is what the other two must carry.
     const char* const kTables[] = {"lego-serial", "uirt", "lirc"};
@@ -124,6 +126,34 @@ void TFactoryDataCheck::checkRobot(const std::string& robot) {
         } catch (const EQuillonError& error) {
             problem(robot, "command " + name + ": " + oneLine(error.what()));
         }
+    }
+}
+
+void TFactoryDataCheck::checkWiiMap(const std::string& robot, const TRobosapienCommands& commands) {
+    const std::string mapFile = robotCodesPath() + robot + "-wiimap.txt";
+    if (!fileExists(mapFile)) {
+        return;
+    }
+    try {
+        const TWiiMap map(
+            robot, robotCodesPath() + robot + "-wiigestures.txt", mapFile, robotCodesPath(),
+            [&commands](const std::string& name) { return commands.findCommandByName(name) != nullptr; });
+        for (const std::string& list : map.gestureListNames()) {
+            for (const TWiiMapElement* element : map.getElementsByGestureListName(list)) {
+                const auto& gesture = static_cast<const TWiiMoteGestureEvent&>(*element->event);
+                if (map.gestureToRobotCommand(gesture.initiationButton, gesture.getEventNamesAsString()) !=
+                    element->boundCommand) {
+                    problem(robot, mapFile + ":" + std::to_string(element->lineNumber) + ": the gesture " +
+                                       gesture.getEventNamesAsString() + " is bound twice to " +
+                                       gesture.initiationButton);
+                }
+            }
+        }
+    } catch (const EWiiMapFileError& error) {
+        problem(robot, error.fileName + ":" + std::to_string(error.lineNumber) + ": " +
+                           oneLine(SplitOnce(error.what(), CRLF, false).first));
+    } catch (const EQuillonError& error) {
+        problem(robot, oneLine(error.what()));
     }
 }
 

@@ -21,6 +21,8 @@ public:
 private:
     void checkRobot(const std::string& robot);
     // The robot's example scripts load as its scripts, and their voice phrases name scripts that exist.
+    // The robot's Wii map: it loads, binds only the robot's commands, and no gesture twice to a button.
+    void checkWiiMap(const std::string& robot, const TRobosapienCommands& commands);
     void checkExamples(const std::string& robot, const TRobosapienCommands& commands);
     void problem(const std::string& robot, const std::string& text);
 

@@ -1,0 +1,154 @@
+#include "WiiMoteEventHandler_play.h"
+
+#include "QuillonSession.h"
+#include "ScriptPlayControl.h"
+#include "SharedConstants.h"
+#include "Trace.h"
+#include "WiiClassify.h"
+#include "WiiMap.h"
+#include "WiiMoteLink.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillon {
+
+namespace {
+
+constexpr int kFlutterMs = 75;
+
+bool isNunchakuButton(uint32_t code) {
+    return code == wbNunchakuC || code == wbNunchakuZ;
+}
+
+bool isScriptCommand(const std::string& command) {
+    return StartsWith(command, kScriptCommandPrefix, false);
+}
+
+} // namespace
+
+const TCommandDetails& TWiiMoteEventHandler_play::commandOf(const std::string& name) const {
+    TRobosapienCommands& database = host_.session().commandDatabase();
+    if (name == LABEL_STOP && database.findCommandByName(name) == nullptr) {
+        if (TCommandDetails* stop = database.getCommandBySpecialUsageLabel(LABEL_STOP)) {
+            return *stop;
+        }
+    }
+    return database.getCommandByName(name);
+}
+
+void TWiiMoteEventHandler_play::playCommand(const std::string& name) {
+    const TCommandDetails& command = commandOf(name);
+    if (command.repeatCount == -1) {
+        host_.session().setContinuousPlayCommandNow(command.commandName);
+    } else {
+        host_.session().setPlayCommandNow(command.commandName);
+    }
+    lastCommand_ = name;
+    host_.addToPlayHistory("Button command executed: " + name);
+}
+
+bool TWiiMoteEventHandler_play::startsGesture(uint32_t code) const {
+    const TWiiMap& map = host_.wiiMap();
+    return isNunchakuButton(code) && map.getGestureCount() > 0 &&
+           map.findElementByEventNameAndMode(buttonCodeToName(code)) == nullptr;
+}
+
+void TWiiMoteEventHandler_play::buttonDown(uint32_t code) {
+    if (std::find(buttonsHeld_.begin(), buttonsHeld_.end(), code) == buttonsHeld_.end()) {
+        buttonsHeld_.push_back(code);
+    }
+    // Recording starts at the press, so a gesture made while the button is held is kept whole.
+    if (startsGesture(code) && !host_.link().recording) {
+        initiationCode_ = code;
+        wiiStartRecording();
+        pressStartedRecording_ = true;
+    }
+    const TWiiMapElement* element =
+        host_.wiiMap().findElementByEventNameAndMode(buttonCodesToNames(buttonsHeld_));
+    if (element != nullptr && !isScriptCommand(element->boundCommand) &&
+        element->boundCommand != kShiftModeButtonCommand &&
+        commandOf(element->boundCommand).repeatCount == -1) {
+        playCommand(element->boundCommand);
+    }
+    host_.setButtonsHeldLamp(!buttonsHeld_.empty());
+}
+
+void TWiiMoteEventHandler_play::removeFromButtonsDown(uint32_t code) {
+    debugMessage(
+        "(removeFromButtonsDown) Removing button from buttons down array: " + buttonCodeToName(code) + ".");
+    const auto at = std::find(buttonsHeld_.begin(), buttonsHeld_.end(), code);
+    if (at == buttonsHeld_.end()) {
+        return;
+    }
+    buttonsHeld_.erase(at);
+    debugMessage(buttonsHeld_.empty()
+                     ? "(removeFromButtonsDown) Array is now empty and is being set to \"nil\"."
+                     : "(removeFromButtonsDown) Button found in a array end being removed");
+}
+
+void TWiiMoteEventHandler_play::buttonUp(uint32_t code) {
+    removeFromButtonsDown(code);
+    TWiiMap& map = host_.wiiMap();
+    const TWiiMapElement* element = map.findElementByEventNameAndMode(buttonCodeToName(code));
+    if (element == nullptr) {
+        if (isNunchakuButton(code) && map.getGestureCount() > 0) {
+            TWiiMoteLink& link = host_.link();
+            if (pressStartedRecording_ && code == initiationCode_) {
+                pressStartedRecording_ = false;
+                // Held through the gesture: letting go ends it, unless the remote came to rest
+                // first. A tap leaves the detector to find the end.
+                if (link.recording && map.gestureState() != 4 &&
+                    link.samples.count() >= kMinimumHeldSamples) {
+                    gestureEnd(false);
+                }
+            } else if (!link.recording) {
+                initiationCode_ = code;
+                wiiStartRecording();
+            }
+        }
+    } else if (isScriptCommand(element->boundCommand)) {
+        const std::string script =
+            trim(element->boundCommand.substr(std::string(kScriptCommandPrefix).size()));
+        TQuillonSession& session = host_.session();
+        session.playControl().changeScript(session.layout().buildScriptFilespec(session.robotName(), script));
+    } else if (element->boundCommand != kShiftModeButtonCommand &&
+               commandOf(element->boundCommand).specialUsageLabel == LABEL_STOP) {
+        buttonsHeld_.clear();
+        playCommand(element->boundCommand);
+    } else {
+        host_.syncToWiiMapStatus();
+        if (!buttonsHeld_.empty()) {
+            element = map.findElementByEventNameAndMode(buttonCodesToNames(buttonsHeld_));
+        } else {
+            host_.session().setPlayCommandNow(STOP_TRANSMITTING);
+        }
+        if (element != nullptr && element->boundCommand != kShiftModeButtonCommand &&
+            !isScriptCommand(element->boundCommand) && commandOf(element->boundCommand).repeatCount != -1) {
+            playCommand(element->boundCommand);
+        }
+    }
+    host_.setButtonsHeldLamp(!buttonsHeld_.empty());
+}
+
+void TWiiMoteEventHandler_play::gestureEnd(bool bufferFull) {
+    wiiStopRecording();
+    if (bufferFull) {
+        host_.showGestureResult(TWiiResultTab::play, "(No gesture detected)", "(TIME-OUT)", false, 0);
+        return;
+    }
+    TPNNValueTypeArray activations;
+    const std::string gesture = classifyRecording(activations);
+    const std::string command = host_.wiiMap().gestureToRobotCommand(initiationCode_, gesture);
+    const double activation = host_.classifier()->getOutputActivationForCategory(gesture);
+    host_.showGestureResult(TWiiResultTab::play, gesture, command, false,
+                            static_cast<int>(std::lround(activation * 100.0)));
+    if (command != kNoGestureCommand) {
+        host_.addToPlayHistory("Gesture command executed: " + command);
+        playCommand(command);
+    } else {
+        host_.flutterWiiMote(kFlutterMs);
+    }
+}
+
+} // namespace quillon

@@ -1,0 +1,213 @@
+#pragma once
+
+#include "WiiMoteEventHandler.h"
+#include "WindowMessageEvent.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QTimer;
+class QWebEngineView;
+
+namespace quillon {
+
+class TInstructionsBox;
+class TLedIndicator;
+class TWiiMotePicture;
+class TWiiMoteEventHandler_calibrate;
+class TWiiMoteEventHandler_practice;
+class TWiiMoteEventHandler_play;
+class TfrmActivations;
+class TfrmHIDReader;
+class TfrmVideoHelp;
+class TfrmWiiMapCommandPicker;
+class TGestureRecorder;
+
+// "WiiMote": the user's whole Wii remote interface. Receives the Wii map's event messages and the
+// HID reader's attachment messages, shows the tabs that fit (remote absent, calibration needed, map
+// with or without gestures), hands events to the mode handler of the tab on show, lets the user
+// rebind the remote's buttons on a picture of it and save the map, and teaches new gestures.
+class TfrmWiiMapEditor : public QMainWindow, public TWiiMoteEventHandlerHost {
+    Q_OBJECT
+
+public:
+    TfrmWiiMapEditor(TQuillonSession& session, TWiiMap& wiiMap, TfrmHIDReader& hidReader,
+                     TfrmWiiMapCommandPicker& picker, TfrmActivations& activations,
+                     TfrmVideoHelp* videoWindow, std::function<bool()> shuttingDown,
+                     QWidget* parent = nullptr);
+    ~TfrmWiiMapEditor() override;
+
+    // TWiiMoteEventHandlerHost
+    TQuillonSession& session() override { return session_; }
+    TWiiMoteLink& link() override;
+    TWiiMap& wiiMap() override { return wiiMap_; }
+    TWiiClassify* classifier() override { return classifier_.get(); }
+    TWiiDataConformed& lastConformed() override { return lastConformed_; }
+    void startGesturingLight() override;
+    void stopGesturingLED() override;
+    void pulseWiiMote(int ms) override;
+    void flutterWiiMote(int ms) override;
+    void syncToWiiMapStatus() override;
+    void addToPlayHistory(const std::string& text) override;
+    void setButtonsHeldLamp(bool on) override;
+    void showActivations(const TWiiClassify& classifier, const TPNNValueTypeArray& activations) override;
+    void showGestureResult(TWiiResultTab tab, const std::string& gesture, const std::string& command,
+                           bool correct, int score) override;
+    void playVideo(const std::string& name, TWiiVideoPlace place) override;
+    void scrollTips(bool toTop) override;
+    void showMessage(const std::string& text) override;
+    void setCalibrateButtonBox(uint32_t code, bool down) override;
+    void startAtRestTimer() override;
+    void setAtRestPassed() override;
+    void setAxisGood(int axis, bool good) override;
+    void setMovementPassed() override;
+    void adjustTabsByCurrentConfiguration() override;
+    void updatePracticeView() override;
+
+    // The map tab.
+    void loadWiiMapEditor();
+    // A button's radio button clicked in the layer on show: the picker, then the new binding.
+    void wiiMoteButtonClicked(int index);
+    // "Save Map": asks first; true when saved.
+    bool saveMap();
+    void setLayer(int layer);
+    int layer() const { return layer_; }
+    bool mapModified() const { return mapModified_; }
+    QLabel* getLabelControlByName(const std::string& name) const;
+
+    bool started() const { return started_; }
+    bool isClosing() const { return closing_; }
+    QTabWidget* pages() const { return pagWiiMote_; }
+    QWidget* tab(const char* name) const;
+    bool tabShown(const char* name) const;
+    TWiiMoteEventHandler* activeHandler() const { return activeHandler_; }
+    TWiiMoteEventHandler_play* playHandler() const { return play_.get(); }
+    TWiiMoteEventHandler_practice* practiceHandler() const { return practice_.get(); }
+    TWiiMoteEventHandler_calibrate* calibrateHandler() const { return calibrate_.get(); }
+    TWiiMotePicture* picture() const { return picture_; }
+    QListWidget* playHistory() const { return lstPlayHistory_; }
+    TGestureRecorder* recorder() const { return recorder_; }
+    // "Reload Neural Networks".
+    void reloadNeuralNetworks();
+    // Shut-down, once: the handlers and the classifier go, the position is saved.
+    void shutDown();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    QWidget* buildActivateTab();
+    QWidget* buildCalibrateTab();
+    QWidget* buildPracticeTab();
+    QWidget* buildMapTab();
+    QWidget* buildPlayTab();
+    QWidget* buildDebugTab();
+    void startUp();
+    void handleMessage(uint32_t message, uint32_t wParam);
+    void chooseActiveHandler();
+    void loadHelpDocuments();
+    void tabChanged();
+    // Asks to save unsaved map changes.
+    void offerToSaveMap();
+    std::string currentTabName() const;
+    TLedIndicator* gesturingLightOnShow() const;
+    void setRumble(bool on);
+    std::string videoLocation(const std::string& name) const;
+
+    TQuillonSession& session_;
+    TWiiMap& wiiMap_;
+    TfrmHIDReader& hidReader_;
+    TfrmWiiMapCommandPicker& picker_;
+    TfrmActivations& activations_;
+    TfrmVideoHelp* videoWindow_;
+    std::function<bool()> shuttingDown_;
+    TWindowMessagePoster poster_{this};
+
+    bool started_ = false;
+    bool startUpPosted_ = false;
+    bool shutDown_ = false;
+    bool closing_ = false;
+    bool mapModified_ = false;
+    int layer_ = 0;
+    std::string patternsFileName_;
+    std::unique_ptr<TWiiClassify> classifier_;
+    TWiiDataConformed lastConformed_;
+    std::unique_ptr<TWiiMoteEventHandler_calibrate> calibrate_;
+    std::unique_ptr<TWiiMoteEventHandler_practice> practice_;
+    std::unique_ptr<TWiiMoteEventHandler_play> play_;
+    TWiiMoteEventHandler* activeHandler_ = nullptr;
+    int lastTab_ = -1;
+
+    TInstructionsBox* memoInstructions_ = nullptr;
+    QTabWidget* pagWiiMote_ = nullptr;
+    // Activate
+    TInstructionsBox* memoActivateTips_ = nullptr;
+    // Calibrate
+    TInstructionsBox* memoCalibrateTips_ = nullptr;
+    QWebEngineView* webCalibrate_ = nullptr;
+    std::vector<std::pair<uint32_t, QCheckBox*>> calibrateBoxes_;
+    QCheckBox* chkNunchakuAttached_ = nullptr;
+    QCheckBox* chkAtRest_ = nullptr;
+    QCheckBox* chkMovement_ = nullptr;
+    std::array<QCheckBox*, 6> chkAxisGood_{};
+    QCheckBox* chkPulseIt_ = nullptr;
+    TLedIndicator* ledGesturingCalibrate_ = nullptr;
+    // Practice
+    TInstructionsBox* memoPracticeTips_ = nullptr;
+    QWebEngineView* webPractice_ = nullptr;
+    std::array<QLabel*, 3> lblColumnTitles_{};
+    std::array<TLedIndicator*, 3> ledColumns_{};
+    std::array<QListWidget*, 3> lstColumns_{};
+    QLabel* lblSelectedCommand_ = nullptr;
+    QLabel* lblPracticeGesture_ = nullptr;
+    QLabel* lblPracticeCommand_ = nullptr;
+    QCheckBox* chkCorrect_ = nullptr;
+    QProgressBar* barPracticeScore_ = nullptr;
+    TLedIndicator* ledGesturingPractice_ = nullptr;
+    // Map
+    TWiiMotePicture* picture_ = nullptr;
+    QRadioButton* radNormal_ = nullptr;
+    QRadioButton* radShifted_ = nullptr;
+    QWidget* grpLayer_ = nullptr;
+    QLabel* lblSelectedButton_ = nullptr;
+    QPushButton* cmdSaveMap_ = nullptr;
+    // Play
+    TInstructionsBox* memoPlayTips_ = nullptr;
+    TLedIndicator* ledShifted_ = nullptr;
+    TLedIndicator* ledButtonsHeld_ = nullptr;
+    TLedIndicator* ledGesturingPlay_ = nullptr;
+    QListWidget* lstPlayHistory_ = nullptr;
+    QWidget* grpGestureAnalysis_ = nullptr;
+    QLabel* lblPlayGesture_ = nullptr;
+    QLabel* lblPlayCommand_ = nullptr;
+    QProgressBar* barPlayScore_ = nullptr;
+    // Debug
+    QLineEdit* edtSigma_ = nullptr;
+    QCheckBox* chkShowActivations_ = nullptr;
+    // Record
+    TGestureRecorder* recorder_ = nullptr;
+
+    QTimer* timGesturingLight_ = nullptr;
+    QTimer* timAtRest_ = nullptr;
+    QTimer* timRumble_ = nullptr;
+    QTimer* timPulser_ = nullptr;
+};
+
+} // namespace quillon
