@@ -190,7 +190,7 @@ TEST_F(WiiMapTest, BadLinesNameTheirMessageFileAndLine) {
     tree.write("data/empty-wiimap.txt", "");
     EXPECT_EQ(errorOf([&] { TWiiMap("R", "", tree.path("data/empty-wiimap.txt"), tree.path("codes/")); }),
               "(TWiiMap.LoadFromFile) Wii Map elements file is empty.\r\n(" +
-                  tree.path("data/empty-wiimap.txt") + ", line 0)");
+                  tree.path("data/empty-wiimap.txt") + ")");
     // Gestures need a gesture list.
     tree.write("data/G-wiimap.txt", "Walk, wiiGesture, 0, (wiiGesture: circle | nunchakuZ | Moves)\r\n");
     EXPECT_EQ(
