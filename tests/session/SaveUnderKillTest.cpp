@@ -77,8 +77,11 @@ Saver voicePhrases(const std::string& root) {
     return {file, changeFileExt(file, ".~txt"), [file](int version) {
                 TVoiceCommandToScript table;
                 for (int i = 0; i < 1500; ++i) {
-                    table.newMapping("dance number " + std::to_string(i) + " take " +
-                                         std::string(version + 1, 'a'),
+                    // Phrases are letters only: the number spelt in letters.
+                    const std::string number{static_cast<char>('a' + i / 676),
+                                             static_cast<char>('a' + i / 26 % 26),
+                                             static_cast<char>('a' + i % 26)};
+                    table.newMapping("dance " + number + " take " + std::string(version + 1, 'a'),
                                      "dance-" + std::to_string(i) + ".rsm");
                 }
                 table.saveToDisk(file);
