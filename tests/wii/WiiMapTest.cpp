@@ -220,9 +220,10 @@ TEST_F(WiiMapTest, SavingKeepsABackupAndAFailedSaveLosesNothing) {
         const ReadOnlyFolder locked(tree.path("data"));
         EXPECT_NE(errorOf([&] { map->saveToDisk(); }), "(no error)");
     }
-    // The map file is as it was, and the backup holds it too.
+    // The map file is as it was; the backup, put in place whole or not at all, could not be made in the
+    // locked folder either and still holds the version before.
     EXPECT_EQ(tree.read("data/R-wiimap.txt"), saved);
-    EXPECT_EQ(tree.read("data/R-wiimap.~txt"), saved);
+    EXPECT_EQ(tree.read("data/R-wiimap.~txt"), kSmallMap);
 }
 
 TEST_F(WiiMapTest, ReportsBecomeButtonMessagesAndTheShiftButtonFlipsTheMode) {
