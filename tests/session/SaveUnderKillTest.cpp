@@ -60,7 +60,7 @@ Saver script(const std::string& root) {
                 TScriptDocument document;
                 document.newCommandBlock(TScriptDocument::kStartBlockID).isSpecial = true;
                 std::string above = TScriptDocument::kStartBlockID;
-                for (int i = 0; i < 1500; ++i) {
+                for (int i = 0; i < 400; ++i) {
                     const std::string id = "Walk_Forward_" + std::to_string(i);
                     TCommandBlock& block = document.newCommandBlock(id);
                     block.commandName = "Walk_Forward";
@@ -76,7 +76,7 @@ Saver voicePhrases(const std::string& root) {
     const std::string file = root + "data/voice-to-script.txt";
     return {file, changeFileExt(file, ".~txt"), [file](int version) {
                 TVoiceCommandToScript table;
-                for (int i = 0; i < 1500; ++i) {
+                for (int i = 0; i < 400; ++i) {
                     // Phrases are letters only: the number spelt in letters.
                     const std::string number{static_cast<char>('a' + i / 676),
                                              static_cast<char>('a' + i / 26 % 26),
@@ -154,21 +154,25 @@ TEST_P(SaveUnderKillTest, EveryKillLeavesOneWholeVersionOfFileAndBackup) {
 
     // The versions whole, as the same save code writes them when nothing cuts it short.
     std::set<std::string> versions;
+    const auto started = std::chrono::steady_clock::now();
     for (int version = 0; version < kVersions; ++version) {
         saver.save(version);
         versions.insert(contentOf(saver.file));
     }
+    const auto saveTime = (std::chrono::steady_clock::now() - started) / kVersions;
     ASSERT_EQ(versions.size(), static_cast<size_t>(kVersions));
     saver.save(0);
 
+    // Kills from the start of the loop to a few saves into it.
     std::mt19937 random(20261213);
-    std::uniform_int_distribution<int> delayMs(0, 25);
+    std::uniform_int_distribution<int64_t> delayUs(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(saveTime * 4).count() + 5000);
     std::map<std::string, int> seen;
     int kills = 0;
     for (; kills < kKillsPerKind; ++kills) {
         ChildProcess child({selfPath(), "--save-loop", kind, tree.root()});
         ASSERT_FALSE(child.waitForLine(std::regex("looping"), 10s).empty()) << "the saver did not start";
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
         child.signal(SIGKILL);
         child.wait(10s);
         const std::string content = contentOf(saver.file);
