@@ -67,14 +67,8 @@ std::unique_ptr<UirtSession> UirtSession::open(int& error) {
     const std::vector<std::uint8_t> version =
         port->read(kVersionReplySize, kFirstReplyTimeout, kNextByteTimeout);
     trace("GETVERSION reply: " + hex(version));
-    if (version.empty() || !checksumHolds(version)) {
-        // Silent or garbled.
-        error = UUIRTDRV_ERR_NO_RESP;
-        return nullptr;
-    }
-    if (version.size() != kVersionReplySize) {
-        // A well-formed reply of another length: its predecessor or some other device.
-        error = UUIRTDRV_ERR_VERSION;
+    const std::optional<FirmwareInfo> firmware = firmwareFromReply(version, error);
+    if (!firmware) {
         return nullptr;
     }
 
@@ -90,9 +84,30 @@ std::unique_ptr<UirtSession> UirtSession::open(int& error) {
         return nullptr;
     }
 
-    const FirmwareInfo firmware{version[0], version[1], version[2], version[3],
-                                version[4], version[5], version[6]};
-    return std::unique_ptr<UirtSession>(new UirtSession(std::move(*port), firmware));
+    return std::unique_ptr<UirtSession>(new UirtSession(std::move(*port), *firmware));
+}
+
+std::optional<FirmwareInfo> UirtSession::firmwareFromReply(const std::vector<std::uint8_t>& reply,
+                                                           int& error) {
+    if (reply.empty() || !checksumHolds(reply)) {
+        // Silent or garbled.
+        error = UUIRTDRV_ERR_NO_RESP;
+        return std::nullopt;
+    }
+    if (reply.size() != kVersionReplySize) {
+        // A well-formed reply of another length: its predecessor or some other device.
+        error = UUIRTDRV_ERR_VERSION;
+        return std::nullopt;
+    }
+    return FirmwareInfo{reply[0], reply[1], reply[2], reply[3], reply[4], reply[5], reply[6]};
+}
+
+UirtSession::DotxRawReply UirtSession::dotxRawReply(std::uint8_t status) {
+    if (status == kStatusTransmitting) {
+        return DotxRawReply::transmitting;
+    }
+    // An OK for an earlier frame or received infrared is not ours.
+    return status >= kFirstErrorStatus ? DotxRawReply::refused : DotxRawReply::notOurs;
 }
 
 UirtSession::UirtSession(UirtSerialPort port, FirmwareInfo firmware)
@@ -186,16 +201,17 @@ bool UirtSession::sendFrame(const DotxRawFrame& frame, int& error) {
             error = UUIRTDRV_ERR_NO_RESP;
             return false;
         }
-        if (reply[0] == kStatusTransmitting) {
+        switch (dotxRawReply(reply[0])) {
+        case DotxRawReply::transmitting:
             return true;
-        }
-        if (reply[0] >= kFirstErrorStatus) {
+        case DotxRawReply::refused:
             trace("DOTXRAW refused: " + hex(reply));
             error = UUIRTDRV_ERR_NO_RESP;
             return false;
+        case DotxRawReply::notOurs:
+            trace("ignored while waiting for DOTXRAW: " + hex(reply));
+            break;
         }
-        // An OK for an earlier frame or received infrared: keep waiting for ours.
-        trace("ignored while waiting for DOTXRAW: " + hex(reply));
     }
 }
 

@@ -57,6 +57,13 @@ public:
     void stopRepeats();
 
     const FirmwareInfo& firmware() const { return firmware_; }
+    // What the device's replies mean. The GETVERSION reply: the firmware, or nothing with the reason
+    // in `error`.
+    static std::optional<FirmwareInfo> firmwareFromReply(const std::vector<std::uint8_t>& reply, int& error);
+    // A status byte read while waiting for a DOTXRAW to be taken.
+    enum class DotxRawReply { transmitting, refused, notOurs };
+    static DotxRawReply dotxRawReply(std::uint8_t status);
+
     // No command to read or write the device's option bits is known, so they are only kept here.
     unsigned config() const;
     void setConfig(unsigned config);

@@ -11,14 +11,10 @@
 
 namespace quillon {
 
-// A bad line of a command database, with where it stands; the message is the one users see.
-class ECommandFileError : public EQuillonError {
+// A bad line of a command database, with where it stands.
+class ECommandFileError : public EDataFileError {
 public:
-    ECommandFileError(const std::string& message, std::string fileName, int lineNumber)
-        : EQuillonError(message), fileName(std::move(fileName)), lineNumber(lineNumber) {}
-
-    std::string fileName;
-    int lineNumber;
+    using EDataFileError::EDataFileError;
 };
 
 // The command database of one robot: every command and command group, loaded from the robot's

@@ -223,9 +223,17 @@ bool forceDirectories(const std::string& path) {
 }
 
 bool copyFile(const std::string& source, const std::string& destination, bool failIfExists) {
-    std::error_code ec;
-    const auto options = failIfExists ? fs::copy_options::none : fs::copy_options::overwrite_existing;
-    return fs::copy_file(source, destination, options, ec) && !ec;
+    // Put in place whole, as StringToFile does: a copy cut short (the program killed, the disk full)
+    // never leaves a half-written destination, such as a torn backup beside a file being saved.
+    if (failIfExists && fileExists(destination)) {
+        return false;
+    }
+    try {
+        StringToFile(loadStringFromFile(source), destination);
+    } catch (const EQuillonError&) {
+        return false;
+    }
+    return true;
 }
 
 std::string extractFilePath(const std::string& fileName) {

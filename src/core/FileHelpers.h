@@ -48,7 +48,8 @@ bool fileExists(const std::string& fileName);
 bool directoryExists(const std::string& path);
 // Creates the folder and any missing parents; false on failure.
 bool forceDirectories(const std::string& path);
-// Copies a file; with failIfExists an existing destination is left alone and false returned.
+// Copies a file, replacing the destination as a whole like StringToFile; with failIfExists an existing
+// destination is left alone and false returned.
 bool copyFile(const std::string& source, const std::string& destination, bool failIfExists);
 
 // Folder part including the trailing separator, or empty.

@@ -85,8 +85,11 @@ void TInstanceMessenger::receive(const std::string& name, uint32_t wParam, uint3
         }
         return;
     } else if (name == MSG_I_AM_HERE) {
-        if (startedUp_) {
-            instances_.Add(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam));
+        // Anyone on the bus may send anything: only an answer that can be true is counted, from a
+        // robot of the list and a process.
+        const auto processID = static_cast<int32_t>(lParam);
+        if (startedUp_ && processID > 0 && robots_.indexOfRobotID(static_cast<int32_t>(wParam)) >= 0) {
+            instances_.Add(static_cast<int32_t>(wParam), processID);
         }
         return;
     } else {

@@ -30,13 +30,21 @@ void TObjectContainer::loadFromStringList(const TDynamicStringArray& lines) {
         TObjectContainer& container;
         ~SortOnExit() { container.sortItems(); }
     } sortOnExit{*this};
-    for (const std::string& rawLine : lines) {
-        const std::string line = trim(rawLine);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string line = trim(lines[i]);
         if (line.empty()) {
             continue;
         }
         std::unique_ptr<TObjectContained> object = itemClass_();
-        object->loadFromString(line);
+        try {
+            object->loadFromString(line);
+        } catch (const EQuillonError& error) {
+            // Read from a file: the user is told where.
+            if (fileName_.empty()) {
+                throw;
+            }
+            throw EDataFileError(error.what(), fileName_, static_cast<int>(i + 1));
+        }
         std::string key = makeID(*object);
         items_.emplace_back(std::move(key), std::move(object));
     }

@@ -29,22 +29,26 @@ void TRobotList::loadRobotList() {
         if (fields.empty()) {
             throw EQuillonError("(TRobotList.loadRobotList) Robot list file is empty: " + listFileName_);
         }
-        if (fields.size() != 4) {
-            throw EQuillonError("(TRobotList.loadRobotList) Invalid number of fields: " + upper);
+        try {
+            if (fields.size() != 4) {
+                throw EQuillonError("(TRobotList.loadRobotList) Invalid number of fields: " + upper);
+            }
+            TRobot robot;
+            robot.robotID = strToInt(fields[0]);
+            robot.robotName = fields[1];
+            // The name becomes the robot's data folder and part of its file names.
+            if (!isPlainFileName(robot.robotName)) {
+                throw EQuillonError(
+                    "(TRobotList.loadRobotList) Invalid robot name, a name may not hold \"/\", "
+                    "\"\\\", \"..\" or control characters: " +
+                    upper);
+            }
+            robot.hasProgramWait = stringToBoolean(fields[2]);
+            robot.secondFlag = stringToBoolean(fields[3]);
+            robots_.push_back(robot);
+        } catch (const EQuillonError& error) {
+            throw EDataFileError(error.what(), listFileName_, static_cast<int>(lineIndex + 1));
         }
-        TRobot robot;
-        robot.robotID = strToInt(fields[0]);
-        robot.robotName = fields[1];
-        // The name becomes the robot's data folder and part of its file names.
-        if (!isPlainFileName(robot.robotName)) {
-            throw EQuillonError(
-                "(TRobotList.loadRobotList) Invalid robot name, a name may not hold \"/\", \"\\\", \"..\" or "
-                "control characters: " +
-                upper + " (" + listFileName_ + ", line " + SStr(static_cast<int32_t>(lineIndex + 1)) + ")");
-        }
-        robot.hasProgramWait = stringToBoolean(fields[2]);
-        robot.secondFlag = stringToBoolean(fields[3]);
-        robots_.push_back(robot);
     }
 }
 

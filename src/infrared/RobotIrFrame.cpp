@@ -33,6 +33,9 @@ std::vector<int> robotFrameUnits(const TRobotIrCode& code) {
 }
 
 std::optional<TRobotIrCode> decodeRobotFrame(const std::vector<double>& microseconds) {
+    if (microseconds.empty()) {
+        return std::nullopt;
+    }
     // An odd count ends with a pulse; an even one carries a trailing gap.
     const size_t count = microseconds.size() % 2 == 1 ? microseconds.size() : microseconds.size() - 1;
     if (count < 3 || !near(microseconds[0], kHeaderUnits)) {

@@ -2,6 +2,7 @@
 
 #include "InstanceMessenger.h"
 
+#include <QDBusMessage>
 #include <QObject>
 
 #include <functional>
@@ -29,7 +30,7 @@ public:
     void broadcast(const std::string& name, uint32_t wParam, uint32_t lParam) override;
 
 private slots:
-    void onBroadcast(const QString& name, uint wParam, uint lParam);
+    void onBroadcast(const QDBusMessage& message);
 
 private:
     Receiver receiver_;

@@ -17,20 +17,22 @@ TVideoHelpManager::TVideoHelpManager(std::string robotName, const std::string& f
 
 void TVideoHelpManager::LoadFromFile(const std::string& fileName) {
     entries_.clear();
-    const TDynamicStringArray lines = loadTStringsWithIncludes(robotCodesPath(), fileName);
+    const std::vector<TSourceLine> lines = loadLinesWithIncludes(robotCodesPath(), fileName);
     if (lines.empty()) {
-        throw EQuillonError("(TVideoHelpManager.LoadFromFile) Video help linkage table file is empty.");
+        throw EDataFileError("(TVideoHelpManager.LoadFromFile) Video help linkage table file is empty.",
+                             fileName, 0);
     }
-    for (const std::string& rawLine : lines) {
-        const std::string line = trim(rawLine);
+    for (const TSourceLine& origin : lines) {
+        const std::string line = trim(origin.text);
         if (line.empty() || StartsWith(line, "//", false)) {
             continue;
         }
         const TDynamicStringArray fields = Split(line, ',', true);
         if (fields.size() != 3) {
-            throw EQuillonError(
+            throw EDataFileError(
                 "(TVideoHelpManager.parseGroupLine) Invalid item line, incorrect number of fields: " +
-                std::string(CRLF) + line);
+                    std::string(CRLF) + line,
+                origin.fileName, origin.lineNumber);
         }
         entries_.push_back({fields[0], fields[1], fields[2]});
     }

@@ -42,6 +42,10 @@ void TVoiceCommandToScriptObject::loadFromString(const std::string& s) {
     filteredVoiceCommand = unquoted(fields[1]);
     scriptFileName = unquoted(fields[2]);
     checkScriptFileName(scriptFileName, "TVoiceCommandToScriptObject.fromString");
+    // Refused here rather than when voice control starts and asks for the phrases.
+    if (filteredVoiceCommand.empty()) {
+        throw EQuillonError("(TVoiceCommandToScriptObject.fromString) No voice phrase: " + s + ".");
+    }
 }
 
 bool TVoiceCommandToScriptObject::Equals(const TObjectContained& other) const {

@@ -150,14 +150,21 @@ namespace wiipatterns {
 
 TDynamicWiiNeuralNetPatternsArray loadDataFile_binary(const std::string& fileName) {
     std::ifstream in = openPatterns(fileName);
-    const int32_t count = readHeader(in);
-    TDynamicWiiNeuralNetPatternsArray patterns(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        readInputs(in, patterns[static_cast<size_t>(i)].inputs);
-        patterns[static_cast<size_t>(i)].label = readLabel(in);
-        checkRead(in, i, count);
+    try {
+        const int32_t count = readHeader(in);
+        // Grown as patterns are read: the header's count is not trusted before the file bears it out.
+        TDynamicWiiNeuralNetPatternsArray patterns;
+        for (int32_t i = 0; i < count; ++i) {
+            TWiiNeuralNetPattern pattern;
+            readInputs(in, pattern.inputs);
+            pattern.label = readLabel(in);
+            checkRead(in, i, count);
+            patterns.push_back(std::move(pattern));
+        }
+        return patterns;
+    } catch (const EQuillonError& error) {
+        throw EDataFileError(error.what(), fileName, 0);
     }
-    return patterns;
 }
 
 void saveDataFile_binary(const TDynamicWiiNeuralNetPatternsArray& patterns, const std::string& fileName) {
@@ -208,6 +215,17 @@ void TWiiClassify::loadNeuralNetworkDataFiles(const std::string& fileName) {
     // Labels first, so that the classes are known before the inputs go into the network, which then
     // holds the only copy of them.
     std::ifstream in = openPatterns(fileName);
+    try {
+        readNetwork(in);
+    } catch (const EQuillonError& error) {
+        labels_.clear();
+        categories_ = TWiiOutputCategoryManager();
+        network_.reset();
+        throw EDataFileError(error.what(), fileName, 0);
+    }
+}
+
+void TWiiClassify::readNetwork(std::istream& in) {
     const int32_t count = readHeader(in);
     const std::streampos firstPattern = in.tellg();
     for (int32_t i = 0; i < count; ++i) {

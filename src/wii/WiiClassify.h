@@ -4,6 +4,7 @@
 #include "WiiData.h"
 
 #include <functional>
+#include <istream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -71,6 +72,8 @@ public:
     size_t patternCount() const { return labels_.size(); }
 
 private:
+    void readNetwork(std::istream& in);
+
     std::function<void(const std::string&)> showMessage_;
     TWiiOutputCategoryManager categories_;
     std::string fileName_;

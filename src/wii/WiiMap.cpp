@@ -68,10 +68,6 @@ std::string floatText(double value) {
 
 } // namespace
 
-EWiiMapFileError::EWiiMapFileError(const std::string& message, std::string fileName, int lineNumber)
-    : EQuillonError(message + CRLF + "(" + fileName + ", line " + SStr(int32_t{lineNumber}) + ")"),
-      fileName(std::move(fileName)), lineNumber(lineNumber) {}
-
 std::string buttonCodeToName(uint32_t code) {
     for (const TButtonName& button : kButtonNames) {
         if (button.code == code) {

@@ -17,13 +17,10 @@ namespace quillon {
 class TIniFile;
 class TMessageTarget;
 
-// A bad line of a Wii map file: the message users see, which names the file and line too.
-class EWiiMapFileError : public EQuillonError {
+// A bad line of a Wii map file.
+class EWiiMapFileError : public EDataFileError {
 public:
-    EWiiMapFileError(const std::string& message, std::string fileName, int lineNumber);
-
-    std::string fileName;
-    int lineNumber;
+    using EDataFileError::EDataFileError;
 };
 
 inline constexpr const char* kShiftModeButtonCommand = "SHIFT_MODE_BUTTON";

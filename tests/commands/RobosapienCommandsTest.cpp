@@ -36,9 +36,12 @@ protected:
         return std::make_unique<TRobosapienCommands>("TOY", tree.path("codes/TOY-codes.txt"));
     }
 
+    // The reason, without the place every message ends with.
     std::string errorOf(const std::string& content) {
         try {
             load(content);
+        } catch (const ECommandFileError& e) {
+            return e.reason;
         } catch (const EQuillonError& e) {
             return e.what();
         }
@@ -104,6 +107,9 @@ TEST_F(RobosapienCommandsTest, ErrorsNameTheFileAndLineEvenInsideIncludes) {
     } catch (const ECommandFileError& e) {
         EXPECT_EQ(e.fileName, tree.path("codes/shared.txt"));
         EXPECT_EQ(e.lineNumber, 2);
+        // Where users see them: the program shows the message as it stands.
+        EXPECT_TRUE(std::string(e.what()).ends_with("\r\n(" + tree.path("codes/shared.txt") + ", line 2)"))
+            << e.what();
     }
 }
 

@@ -128,6 +128,18 @@ TEST_F(InstanceMessagesTest, ReceivedMessagesGoToTheWorkshopAndTheCensus) {
     EXPECT_EQ(world->messenger.instances().instances()[0].robotID, 7);
 }
 
+TEST_F(InstanceMessagesTest, CensusAnswersFromNoRobotOrNoProcessAreNotCounted) {
+    world->messenger.setStartedUp(true);
+    const std::vector<std::pair<uint32_t, uint32_t>> impossible{{999, 99}, {0, 99},         {0xFFFFFFFF, 99},
+                                                                {6, 0},    {6, 0xFFFFFFFF}, {6, 0x80000000}};
+    for (const auto& [robot, process] : impossible) {
+        world->messenger.receive(MSG_I_AM_HERE, robot, process);
+    }
+    EXPECT_TRUE(world->messenger.instances().instances().empty());
+    world->messenger.receive(MSG_I_AM_HERE, 6, 99);
+    EXPECT_EQ(world->messenger.instances().instances().size(), 1u);
+}
+
 TEST(QuillonInstancesTest, SilentInstancesAreDroppedAfterAboutASecond) {
     TQuillonInstances census;
     const auto t0 = TQuillonInstances::Clock::now();

@@ -78,12 +78,14 @@ TEST(RobotListTest, LookupsAreCaseInsensitiveAndFindTheFirst) {
 
 TEST(RobotListTest, BadFilesRaiseWithTheLineOrPath) {
     TempTree tree;
+    const std::string where = "\r\n(" + tree.path("codes/ROBOT-LIST.TXT") + ", line ";
     EXPECT_EQ(errorOf(tree, "1,ROBOT_ID_ALL,false\n"),
-              "(TRobotList.loadRobotList) Invalid number of fields: 1,ROBOT_ID_ALL,FALSE");
-    EXPECT_EQ(errorOf(tree, "1,a,b,c,d\n"), "(TRobotList.loadRobotList) Invalid number of fields: 1,A,B,C,D");
+              "(TRobotList.loadRobotList) Invalid number of fields: 1,ROBOT_ID_ALL,FALSE" + where + "1)");
+    EXPECT_EQ(errorOf(tree, "// robots\n1,a,b,c,d\n"),
+              "(TRobotList.loadRobotList) Invalid number of fields: 1,A,B,C,D" + where + "2)");
     EXPECT_EQ(errorOf(tree, " , ,\n"),
               "(TRobotList.loadRobotList) Robot list file is empty: " + tree.path("codes/ROBOT-LIST.TXT"));
-    EXPECT_EQ(errorOf(tree, "x,ROBOT,false,false\n"), "'X' is not a valid integer value");
+    EXPECT_EQ(errorOf(tree, "x,ROBOT,false,false\n"), "'X' is not a valid integer value" + where + "1)");
 
     TempTree empty;
     try {
@@ -103,7 +105,7 @@ TEST(RobotListTest, NamesThatWouldLeaveTheDataFolderAreRefusedWithFileAndLine) {
          {"../robosapien_v1", "a/b", "a\\b", "..", ".", "a..b", "a\tb", "a\x01z", "a\x7f"}) {
         const std::string line = "7," + upperCase(name) + ",FALSE,FALSE";
         EXPECT_EQ(errorOf(tree, "1,ROBOT_ID_ALL,false,false\n// robots\n7," + name + ",false,false\n"),
-                  prefix + line + " (" + tree.path("codes/ROBOT-LIST.TXT") + ", line 3)")
+                  prefix + line + "\r\n(" + tree.path("codes/ROBOT-LIST.TXT") + ", line 3)")
             << name;
     }
     EXPECT_EQ(loadList(tree, "7,Robo.Sapien-V2 (2004),false,false\n").robotIDToName(7),

@@ -87,6 +87,8 @@ TEST(RobotIrFrameTest, DecodingToleratesCaptureJitterButNotNoise) {
     capture[3] = 2000; // neither a short nor a long space
     EXPECT_EQ(decodeRobotFrame(capture), std::nullopt);
     EXPECT_EQ(decodeRobotFrame({3000, 800, 800}), std::nullopt);
+    // No durations at all: a code table entry "Walk=39200 50", or a Pronto code without a once part.
+    EXPECT_EQ(decodeRobotFrame({}), std::nullopt);
     EXPECT_EQ(robotCodeBitCount(0xFF), 8);
     EXPECT_EQ(robotCodeBitCount(0x7FF), 12);
     EXPECT_EQ(robotCodeBitCount(0x1000), 0);

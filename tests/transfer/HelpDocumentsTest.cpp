@@ -149,11 +149,14 @@ TEST(VideoHelpManagerTest, TablesLoadSortedAndRefuseBadLines) {
     EXPECT_EQ(errorOf([&] { videos.getVideoHelpObjectByName("none"); }),
               "(TVideoHelpManager.validateCommandIndex) Invalid command index.");
     tree.write("codes/bad.txt", "a, b\n");
-    EXPECT_EQ(errorOf([&] { TVideoHelpManager("TOY", tree.path("codes/bad.txt")); }),
-              "(TVideoHelpManager.parseGroupLine) Invalid item line, incorrect number of fields: \r\na, b");
+    EXPECT_EQ(
+        errorOf([&] { TVideoHelpManager("TOY", tree.path("codes/bad.txt")); }),
+        "(TVideoHelpManager.parseGroupLine) Invalid item line, incorrect number of fields: \r\na, b\r\n(" +
+            tree.path("codes/bad.txt") + ", line 1)");
     tree.write("codes/empty.txt", "\n\n");
     EXPECT_EQ(errorOf([&] { TVideoHelpManager("TOY", tree.path("codes/empty.txt")); }),
-              "(TVideoHelpManager.LoadFromFile) Video help linkage table file is empty.");
+              "(TVideoHelpManager.LoadFromFile) Video help linkage table file is empty.\r\n(" +
+                  tree.path("codes/empty.txt") + ")");
 }
 
 TEST(VideoHelpManagerTest, ShippedTablesLoad) {

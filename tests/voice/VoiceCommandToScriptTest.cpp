@@ -64,7 +64,13 @@ TEST(VoiceCommandToScriptTest, FileRoundTripAndBadLines) {
     tree.write("bad.txt", "\"a\",\"A\",a.rsm\n\n\"b\",\"B\",b.rsm,extra\n");
     TVoiceCommandToScript bad;
     EXPECT_EQ(errorOf([&] { bad.LoadFromFile(tree.path("bad.txt")); }),
-              "(TVoiceCommandToScriptObject.fromString) Invalid string: \"b\",\"B\",b.rsm,extra.");
+              "(TVoiceCommandToScriptObject.fromString) Invalid string: \"b\",\"B\",b.rsm,extra.\r\n(" +
+                  tree.path("bad.txt") + ", line 3)");
+    // A line without a phrase is refused on loading, not later when voice control asks for the phrases.
+    tree.write("bad.txt", "\"a\",\"A\",a.rsm\n\"hello\",\"\",b.rsm\n");
+    EXPECT_EQ(errorOf([&] { bad.LoadFromFile(tree.path("bad.txt")); }),
+              "(TVoiceCommandToScriptObject.fromString) No voice phrase: \"hello\",\"\",b.rsm.\r\n(" +
+                  tree.path("bad.txt") + ", line 2)");
 }
 
 TEST(VoiceCommandToScriptTest, ScriptFileNamesMustStayInTheScriptFolder) {

@@ -74,7 +74,7 @@ TEST(WiiClassifyTest, HeaderErrors) {
                       TWiiClassify classifier(tree.path("p.dat"));
                       EXPECT_EQ(classifier.categories().getCategoryCount(), 0);
                   }),
-                  c.error)
+                  c.error == "(no error)" ? c.error : c.error + "\r\n(" + tree.path("p.dat") + ")")
             << c.header;
     }
     // Conversion comes before the version check.
@@ -83,7 +83,7 @@ TEST(WiiClassifyTest, HeaderErrors) {
     EXPECT_EQ(errorOf([&] { TWiiClassify(tree.path("none.dat")); }), "(no error)");
     tree.write("p.dat", header("1.0, 8, 128, 6000, 1, 2") + pattern(0.5, "wave"));
     EXPECT_EQ(errorOf([&] { TWiiClassify(tree.path("p.dat")); }),
-              load + "The file ends within pattern 2 of 2.");
+              load + "The file ends within pattern 2 of 2.\r\n(" + tree.path("p.dat") + ")");
 }
 
 TEST(WiiClassifyTest, CategoriesFollowTheNamesInAlphabeticalOrder) {

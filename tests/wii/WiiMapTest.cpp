@@ -190,7 +190,7 @@ TEST_F(WiiMapTest, BadLinesNameTheirMessageFileAndLine) {
     tree.write("data/empty-wiimap.txt", "");
     EXPECT_EQ(errorOf([&] { TWiiMap("R", "", tree.path("data/empty-wiimap.txt"), tree.path("codes/")); }),
               "(TWiiMap.LoadFromFile) Wii Map elements file is empty.\r\n(" +
-                  tree.path("data/empty-wiimap.txt") + ", line 0)");
+                  tree.path("data/empty-wiimap.txt") + ")");
     // Gestures need a gesture list.
     tree.write("data/G-wiimap.txt", "Walk, wiiGesture, 0, (wiiGesture: circle | nunchakuZ | Moves)\r\n");
     EXPECT_EQ(
@@ -220,9 +220,10 @@ TEST_F(WiiMapTest, SavingKeepsABackupAndAFailedSaveLosesNothing) {
         const ReadOnlyFolder locked(tree.path("data"));
         EXPECT_NE(errorOf([&] { map->saveToDisk(); }), "(no error)");
     }
-    // The map file is as it was, and the backup holds it too.
+    // The map file is as it was; the backup, put in place whole or not at all, could not be made in the
+    // locked folder either and still holds the version before.
     EXPECT_EQ(tree.read("data/R-wiimap.txt"), saved);
-    EXPECT_EQ(tree.read("data/R-wiimap.~txt"), saved);
+    EXPECT_EQ(tree.read("data/R-wiimap.~txt"), kSmallMap);
 }
 
 TEST_F(WiiMapTest, ReportsBecomeButtonMessagesAndTheShiftButtonFlipsTheMode) {

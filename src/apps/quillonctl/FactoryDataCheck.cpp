@@ -60,7 +60,7 @@ void TFactoryDataCheck::checkRobot(const std::string& robot) {
         commands = std::make_unique<TRobosapienCommands>(robot, codesFile);
     } catch (const ECommandFileError& error) {
         problem(robot,
-                error.fileName + ":" + std::to_string(error.lineNumber) + ": " + oneLine(error.what()));
+                error.fileName + ":" + std::to_string(error.lineNumber) + ": " + oneLine(error.reason));
         return;
     } catch (const EQuillonError& error) {
         problem(robot, oneLine(error.what()));

@@ -1,0 +1,77 @@
+#include "FuzzInput.h"
+
+#include "FileHelpers.h"
+#include "RobosapienCommands.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace quillon::fuzz {
+
+std::vector<std::string> splitInput(const uint8_t* data, size_t size, size_t maxParts) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (parts.size() + 1 < maxParts) {
+        const size_t nul = text.find('\0', start);
+        if (nul == std::string::npos) {
+            break;
+        }
+        parts.push_back(text.substr(start, nul - start));
+        start = nul + 1;
+    }
+    parts.push_back(text.substr(start));
+    parts.resize(maxParts);
+    return parts;
+}
+
+testing::TempTree& fuzzTree() {
+    static testing::TempTree tree;
+    return tree;
+}
+
+std::string factoryFile(const std::string& relative) {
+    return std::string(QUILLON_SOURCE_DIR) + "/data/" + relative;
+}
+
+void provideGroupBitmaps(const std::string& database) {
+    for (const std::string& line : splitLines(database)) {
+        const std::string text = trim(line);
+        if (!StartsWith(text, "GROUP:", false)) {
+            continue;
+        }
+        const TDynamicStringArray fields = Split(text, ',', true);
+        if (fields.size() > 6 && isPlainFileName(trim(fields[6])) &&
+            !fileExists(fuzzTree().path("graphics/" + trim(fields[6])))) {
+            fuzzTree().write("graphics/" + trim(fields[6]), "BM");
+        }
+    }
+}
+
+const TRobosapienCommands& factoryCommands() {
+    static const std::unique_ptr<TRobosapienCommands> commands = [] {
+        const auto& tree = fuzzTree();
+        for (const std::string file : {"ROBOSAPIEN_V1-codes.txt", "common-pseudo-commands.txt"}) {
+            const std::string text = loadStringFromFile(factoryFile("codes/" + file));
+            provideGroupBitmaps(text);
+            tree.write("codes/" + file, text);
+        }
+        return std::make_unique<TRobosapienCommands>("ROBOSAPIEN_V1",
+                                                     tree.path("codes/ROBOSAPIEN_V1-codes.txt"));
+    }();
+    return *commands;
+}
+
+void expectNamesFile(const std::exception& error, const std::string& fileName) {
+    if (std::string(error.what()).find(fileName) == std::string::npos) {
+        fault("error without the file name " + fileName + ": " + error.what());
+    }
+}
+
+void fault(const std::string& why) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::abort();
+}
+
+} // namespace quillon::fuzz
