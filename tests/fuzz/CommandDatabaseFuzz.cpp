@@ -14,14 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::provideGroupBitmaps(parts[1]);
     tree.write("codes/TOY-codes.txt", parts[0]);
     tree.write("codes/common-pseudo-commands.txt", parts[1]);
-    std::unique_ptr<TRobosapienCommands> commands;
-    try {
-        commands = std::make_unique<TRobosapienCommands>("TOY", tree.path("codes/TOY-codes.txt"));
-    } catch (const ECommandFileError& error) {
-        fuzz::expectNamesFile(error, error.fileName);
-        return 0;
-    } catch (const EQuillonError& error) {
-        fuzz::expectNamesFile(error, tree.root());
+    const auto commands = fuzz::loadOrExpectNamedRefusal<ECommandFileError>(
+        [&tree] { return std::make_unique<TRobosapienCommands>("TOY", tree.path("codes/TOY-codes.txt")); },
+        tree.root());
+    if (!commands) {
         return 0;
     }
     try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuillonError.h"
 #include "TempTree.h"
 
 #include <cstddef>
@@ -39,5 +40,19 @@ const TRobosapienCommands& factoryCommands();
 void expectNamesFile(const std::exception& error, const std::string& fileName);
 // Stops the run like a crash, saying why.
 [[noreturn]] void fault(const std::string& why);
+
+// What make() loads (a pointer), or null when the input was refused; the refusal must name the file
+// its FileError carries, or at least the program folder.
+template <class FileError, class Make>
+auto loadOrExpectNamedRefusal(Make make, const std::string& folder) -> decltype(make()) {
+    try {
+        return make();
+    } catch (const FileError& error) {
+        expectNamesFile(error, error.fileName);
+    } catch (const EQuillonError& error) {
+        expectNamesFile(error, folder);
+    }
+    return nullptr;
+}
 
 } // namespace quillon::fuzz

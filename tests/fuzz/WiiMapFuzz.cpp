@@ -18,15 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<std::string> parts = fuzz::splitInput(data, size, 2);
     tree.write("data/TOY-wiimap.txt", parts[0]);
     tree.write("data/TOY-wiigestures.txt", parts[1]);
-    std::unique_ptr<TWiiMap> map;
-    try {
-        map = std::make_unique<TWiiMap>("TOY", tree.path("data/TOY-wiigestures.txt"),
-                                        tree.path("data/TOY-wiimap.txt"), tree.path("codes/"), commandExists);
-    } catch (const EWiiMapFileError& error) {
-        fuzz::expectNamesFile(error, error.fileName);
-        return 0;
-    } catch (const EQuillonError& error) {
-        fuzz::expectNamesFile(error, tree.root());
+    const auto map = fuzz::loadOrExpectNamedRefusal<EWiiMapFileError>(
+        [&] {
+            return std::make_unique<TWiiMap>("TOY", tree.path("data/TOY-wiigestures.txt"),
+                                             tree.path("data/TOY-wiimap.txt"), tree.path("codes/"),
+                                             commandExists);
+        },
+        tree.root());
+    if (!map) {
         return 0;
     }
     try {
