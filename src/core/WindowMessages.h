@@ -9,6 +9,8 @@ namespace quillon {
 inline constexpr uint32_t WM_USER = 0x0400;
 inline constexpr uint32_t WM_HIGHLIGHT_CURRENT_BLOCK = WM_USER + 1;
 inline constexpr uint32_t WM_PLAY_HAS_ENDED = WM_USER + 2;
+// WM_PLAY_HAS_ENDED's wParam when a live command ended playing: that command is the robot's last order.
+inline constexpr uint32_t PLAY_ENDED_BY_LIVE_COMMAND = 1;
 inline constexpr uint32_t WM_PAUSE_PLAY = WM_USER + 3;
 inline constexpr uint32_t WM_APP_STARTUP = WM_USER + 4;
 inline constexpr uint32_t WM_NEW_AUDIO = WM_USER + 5;

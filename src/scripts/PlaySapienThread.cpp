@@ -162,16 +162,16 @@ bool TPlaySapienThread::halted() {
     return halted_;
 }
 
-void TPlaySapienThread::post(uint32_t message) {
+void TPlaySapienThread::post(uint32_t message, uint32_t wParam) {
     if (workshopWindow_ != nullptr) {
-        workshopWindow_->post(message, 0, 0);
+        workshopWindow_->post(message, wParam, 0);
     }
 }
 
-void TPlaySapienThread::stopPlaying() {
+void TPlaySapienThread::stopPlaying(bool byLiveCommand) {
     halted_ = true;
     waitingOnBlock_ = true;
-    post(WM_PLAY_HAS_ENDED);
+    post(WM_PLAY_HAS_ENDED, byLiveCommand ? PLAY_ENDED_BY_LIVE_COMMAND : 0);
     playState_ = psStopped;
 }
 
@@ -267,7 +267,7 @@ void TPlaySapienThread::serveLiveCommand(const std::string& name, bool continuou
     }
     const bool stops = snapshot != psStopped || terminate || isNamedOrLabelled(command, LABEL_STOP);
     if (stops && (terminate || !waitingForTrigger_)) {
-        stopPlaying();
+        stopPlaying(true);
     }
 }
 

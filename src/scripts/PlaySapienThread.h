@@ -92,9 +92,10 @@ private:
     void startBlock(const TCommandBlock& block, const TCommandDetails& command, TAfterPass& after);
     // With no lock held.
     void runAfterPass(const TAfterPass& after);
-    void stopPlaying();
+    // byLiveCommand: a live command ended playing, and no stop may follow it to the robot.
+    void stopPlaying(bool byLiveCommand = false);
     void moveToNext();
-    void post(uint32_t message);
+    void post(uint32_t message, uint32_t wParam = 0);
     void playCommand(const std::string& name, int waitTime, int repeatOverride);
     // Marks a change made by another thread and wakes the engine.
     void ordered();

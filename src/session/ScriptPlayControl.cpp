@@ -55,12 +55,18 @@ void TScriptPlayControl::startPlayingTheScript(const std::string& fromBlock) {
 }
 
 void TScriptPlayControl::stopPlayingTheScript() {
+    endPlaying(true);
+}
+
+void TScriptPlayControl::endPlaying(bool sendStop) {
     if (playMode_ == pmIdle) {
         return;
     }
     session_.playThread().setHaltPlay(true);
     setPlayMode(pmIdle);
-    sendStopUnlessLastLive();
+    if (sendStop) {
+        sendStopUnlessLastLive();
+    }
 }
 
 void TScriptPlayControl::sendStopUnlessLastLive() {
@@ -151,9 +157,10 @@ bool TScriptPlayControl::handleMessage(uint32_t message, uint32_t wParam, uint32
     }
     case WM_PLAY_HAS_ENDED:
         // An end posted before the current run began (the engine's idle start, a run just replaced)
-        // must not stop the run now playing.
+        // must not stop the run now playing. A stop after the live command that ended playing would
+        // replace it at the transmitter, or undo it.
         if (session_.playThread().playState() != TPlaySapienThread::psPlaying) {
-            stopPlayingTheScript();
+            endPlaying(wParam != PLAY_ENDED_BY_LIVE_COMMAND);
         }
         return true;
     case WM_PAUSE_PLAY:

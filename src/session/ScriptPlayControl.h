@@ -76,6 +76,8 @@ public:
 
 private:
     void setPlayMode(TPlayMode mode);
+    // sendStop: the robot is sent its stop command (unless that was the last live command).
+    void endPlaying(bool sendStop);
     // Puts a script read aside in place of the current one, under the document lock.
     void install(TScriptFileContent content, const std::string& fileName, bool restartEngine);
     void triggerFromAnotherInstance(uint32_t wParam, uint32_t lParam);

@@ -61,6 +61,22 @@ TEST_F(ScriptPlayControlTest, StopSendsTheCommandLabelledStopOnce) {
     EXPECT_EQ(errorsSoFar(), std::vector<std::string>{});
 }
 
+TEST_F(ScriptPlayControlTest, ALiveCommandThatEndsPlayingIsWhatTheRobotIsLeftWith) {
+    // The stop sent when playing ends would replace a live command the tower has not begun to send,
+    // and otherwise undo it: the user's command must be the robot's last.
+    control().loadScript(script("walk.rsm", "W0, Walk_Forward, 25, 65, 300, 23, start, , , , 5000, \r\n"));
+    for (int round = 0; round < 3; ++round) {
+        control().startPlayingTheScript();
+        ASSERT_TRUE(tower.waitForFrames(static_cast<size_t>(2 * round + 1), 3s));
+        session->setPlayCommandNow("Burp");
+        ASSERT_TRUE(pumpUntil([&] { return control().playMode() == TScriptPlayControl::pmIdle; }));
+        ASSERT_TRUE(tower.waitForFrames(static_cast<size_t>(2 * round + 2), 3s));
+        pumpFor(400ms);
+    }
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{kWalk, kBurp, kWalk, kBurp, kWalk, kBurp}));
+    EXPECT_EQ(errorsSoFar(), std::vector<std::string>{});
+}
+
 TEST_F(ScriptPlayControlTest, AReleasedTriggerResumesPlaying) {
     control().loadScript(script("hold.rsm", "H0, Wait_For_Trigger, 25, 65, 300, 23, start, H1, , , 100, \r\n"
                                             "H1, Burp, 25, 88, 300, 23, H0, , , , 600, \r\n"));

@@ -87,6 +87,12 @@ protected:
         return true;
     }
 
+    // Hands the posted messages on for a while, so that what they cause has time to reach the tower.
+    void pumpFor(std::chrono::milliseconds period) {
+        const auto end = std::chrono::steady_clock::now() + period;
+        pumpUntil([&] { return std::chrono::steady_clock::now() >= end; }, period + std::chrono::seconds(1));
+    }
+
     std::vector<uint32_t> codes() const {
         std::vector<uint32_t> result;
         for (const auto& frame : tower.frames()) {
