@@ -3,11 +3,11 @@
 #include "AppPaths.h"
 #include "CodeTable.h"
 #include "Conversions.h"
-#include "DBusInstanceBus.h"
 #include "DataLayout.h"
 #include "FactoryDataCheck.h"
 #include "FileHelpers.h"
 #include "HeadlessListener.h"
+#include "HeadlessSession.h"
 #include "InfraredDevice.h"
 #include "IniFile.h"
 #include "LegoSampleEncoder.h"
@@ -28,7 +28,6 @@
 #include "WaveRecord.h"
 #include "WaveStuff.h"
 
-#include <QCoreApplication>
 #include <QTimer>
 
 #include <unistd.h>
@@ -390,29 +389,8 @@ int TQuillonCtl::withSession(const Options& options, TDeviceChoice devices,
             deviceArguments.push_back(flag);
         }
     }
-    int argc = 1;
-    char name[] = "quillonctl";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
-    const TRobotList robots;
-    const std::string robot = chooseRobot(robots, options);
-
-    // The bus comes first: the session's messenger needs it, and it hands received broadcasts on.
-    TInstanceMessenger* messenger = nullptr;
-    TDBusInstanceBus bus([&messenger](const std::string& message, uint32_t wParam, uint32_t lParam) {
-        if (messenger != nullptr) {
-            messenger->receive(message, wParam, lParam);
-        }
-    });
-    TQuillonSession session(robots, robot, deviceArguments, bus.connected() ? &bus : nullptr,
-                            static_cast<int32_t>(::getpid()), devices);
-    messenger = &session.messenger();
-    if (session.infraredDevice() == nullptr) {
-        err_ << "quillonctl: no infrared transmitter was found; going on without sending.\n";
-    } else {
-        out_ << "Transmitter: " << session.infraredDevice()->deviceID() << "\n";
-    }
-    return run(session);
+    return runHeadlessSession([&](const TRobotList& robots) { return chooseRobot(robots, options); },
+                              deviceArguments, devices, out_, err_, run);
 }
 
 int TQuillonCtl::playScript(const std::vector<std::string>& arguments) {
