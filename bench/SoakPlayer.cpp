@@ -3,8 +3,9 @@
 // voice control and the Wii remote do (from their own threads, into the session). A live command ends
 // the script, so playing starts again after each one, as a user pressing Play would.
 // Each thread gives a command, then waits for the virtual robot to receive it; one that does not arrive
-// within a few seconds is lost. The threads take turns at that single slot (a later command replaces
-// one not yet taken, which is right for live control but would count as lost here).
+// within a few seconds is lost. The threads take turns at that single slot, and playing starts again only
+// between their turns: a later order replaces one the transmitter has not begun to send, which is right
+// for live control but would count as lost here.
 // Prints the started blocks like quillonctl play, and a last line with the live commands' count.
 // Usage: soak_player SCRIPT.rsm --robot NAME [--threads N] [--seconds S]
 
@@ -38,6 +39,7 @@ namespace {
 const std::vector<std::string> kLiveCommands = {"Turn_Left", "Turn_Right", "Right_Arm_Up", "Left_Arm_Up"};
 constexpr auto kArrivalTimeout = std::chrono::seconds(5);
 constexpr int kRestartDelayMs = 300;
+constexpr int kRestartRetryMs = 20;
 constexpr int kPrintPeriodMs = 100;
 
 class TSoakPlayer : public THeadlessRun, private TPlayControlListener, private TVirtualRobotListener {
@@ -78,12 +80,22 @@ private:
     void playModeChanged(TPlayMode mode) override {
         if (mode == pmIdle && !ending_) {
             ++restarts_;
-            QTimer::singleShot(kRestartDelayMs, [this] {
-                if (!ending_ && session_.playControl().playMode() == pmIdle) {
-                    session_.playControl().startPlayingTheScript();
-                }
-            });
+            QTimer::singleShot(kRestartDelayMs, [this] { restart(); });
         }
+    }
+
+    // Not while a live command is on its way: the script's first command would take its place at the
+    // transmitter, as it would if the user pressed Play just after speaking.
+    void restart() {
+        if (ending_ || session_.playControl().playMode() != pmIdle) {
+            return;
+        }
+        std::unique_lock<std::mutex> turn(liveSlotMutex_, std::try_to_lock);
+        if (!turn.owns_lock()) {
+            QTimer::singleShot(kRestartRetryMs, [this] { restart(); });
+            return;
+        }
+        session_.playControl().startPlayingTheScript();
     }
 
     void scriptReplaced(const std::string&) override { session_.playControl().setLoop(true); }
@@ -102,7 +114,8 @@ private:
     void giveLiveCommands(int index) {
         std::mt19937 random(static_cast<unsigned>(index) * 7919U + 17U);
         std::uniform_int_distribution<size_t> pick(0, kLiveCommands.size() - 1);
-        std::uniform_int_distribution<int> pause(100, 900);
+        // Time between one thread's commands: with four threads the script mostly gets as far as its trigger.
+        std::uniform_int_distribution<int> pause(1000, 5000);
         while (!ending_) {
             std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
             std::lock_guard<std::mutex> turn(liveSlotMutex_);
