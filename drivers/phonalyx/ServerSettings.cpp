@@ -1,9 +1,11 @@
 #include "ServerSettings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <stdexcept>
 
@@ -93,6 +95,16 @@ double number(const std::string& value) {
     return result;
 }
 
+// A count or a time in milliseconds: a whole number an int holds.
+int wholeNumber(const std::string& value) {
+    const double result = number(value);
+    if (!(result >= std::numeric_limits<int>::min() && result <= std::numeric_limits<int>::max()) ||
+        result != std::trunc(result)) {
+        throw std::runtime_error("\"" + value + "\" is not a whole number in range");
+    }
+    return static_cast<int>(result);
+}
+
 } // namespace
 
 TServerSettings readServerSettings(const std::string& fileName) {
@@ -129,15 +141,15 @@ TServerSettings readServerSettings(const std::string& fileName) {
          }},
         {"pre_roll_ms",
          [&](const std::string& v) {
-             settings.preRollMs = static_cast<int>(number(v));
+             settings.preRollMs = wholeNumber(v);
          }},
         {"min_speech_ms",
          [&](const std::string& v) {
-             settings.minSpeechMs = static_cast<int>(number(v));
+             settings.minSpeechMs = wholeNumber(v);
          }},
         {"max_utterance_ms",
          [&](const std::string& v) {
-             settings.maxUtteranceMs = static_cast<int>(number(v));
+             settings.maxUtteranceMs = wholeNumber(v);
          }},
         {"speech_margin_db",
          [&](const std::string& v) {
@@ -177,7 +189,7 @@ TServerSettings readServerSettings(const std::string& fileName) {
          }},
         {"language_words",
          [&](const std::string& v) {
-             settings.languageWords = static_cast<int>(number(v));
+             settings.languageWords = wholeNumber(v);
          }},
         {"language_decoder",
          [&](const std::string& v) {

@@ -361,6 +361,17 @@ TEST_F(PhonalyxTest, RefusalsComeWithAReason) {
         EXPECT_EQ(c.call(), 0) << c.what;
         EXPECT_THAT(std::string(buf), StartsWith(c.reason)) << c.what;
     }
+    // A count too big for its field is refused, naming the file and line, not cast into garbage.
+    char folderTemplate[] = "/tmp/phonalyx-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::string folder = std::string(folderTemplate) + "/";
+    for (const char* count : {"5055555555555555555555555555555500", "-1e12", "2.5"}) {
+        std::ofstream(folder + "config-sphinx.txt") << "# counts\nlanguage_words = " << count << "\n";
+        EXPECT_EQ(server.initializeEngine(folder.c_str(), "config-sphinx.txt", buf, kBufSize), 0) << count;
+        EXPECT_THAT(std::string(buf), HasSubstr("config-sphinx.txt, line 2: \"" + std::string(count) +
+                                                "\" is not a whole number in range"));
+    }
+    std::filesystem::remove_all(folder);
     ASSERT_EQ(server.initializeEngine(kSphinx.c_str(), "config-sphinx.txt", buf, kBufSize), 1) << buf;
     const std::vector<Case> cases = {
         {"no phonetic definitions", [&] { return server.setContext("", "STOP", buf, kBufSize); },
