@@ -56,16 +56,17 @@ struct TOutcome {
     std::string text;
     double audioSeconds = 0;
     double processingMs = 0;
-    // The same on the recognising thread's CPU clock: what the decoding costs, however busy the machine.
+    // The process's CPU time over the same calls: what the decoding costs on all the engine's threads,
+    // however busy the machine.
     double cpuMs = 0;
     // End of speech to the result, with the audio arriving in real time; negative when no end was found.
     double latencyMs = -1;
 };
 
-// The calling thread's CPU time: the server decodes on the caller's thread.
-double threadCpuMs() {
+// The process's CPU time: the server decodes on the caller's thread and its helper.
+double processCpuMs() {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
@@ -73,7 +74,7 @@ TOutcome recognise(TSphinxLink& link, const TSpeechCorpus::TUtterance& utterance
                    int failsafeMs) {
     const TDynamicSmallIntArray samples = loadRawAudioFile(utterance.rawFile);
     TOutcome outcome;
-    const double cpuStarted = threadCpuMs();
+    const double cpuStarted = processCpuMs();
     link.beginUtterance(silenceMs, failsafeMs);
     bool over = false;
     size_t fed = 0;
@@ -94,7 +95,7 @@ TOutcome recognise(TSphinxLink& link, const TSpeechCorpus::TUtterance& utterance
     outcome.text = link.endUtterance();
     const double endMs = ms(Clock::now() - started);
     outcome.processingMs += endMs;
-    outcome.cpuMs = threadCpuMs() - cpuStarted;
+    outcome.cpuMs = processCpuMs() - cpuStarted;
     outcome.audioSeconds = static_cast<double>(fed) / kSampleRate;
     if (over) {
         // The last buffer arrived when its last sample was recorded; the engine was idle by then.
@@ -361,7 +362,7 @@ int main(int argc, char** argv) {
         }
         const TTally& noise = noiseByHalf[half];
         std::printf("\n  noise clips accepted: %d of %d\n", noise.count - noise.rejected, noise.count);
-        std::printf("  real-time factor %.4f (%.1f s of audio in %.1f s), on the thread's CPU clock %.4f\n",
+        std::printf("  real-time factor %.4f (%.1f s of audio in %.1f s), CPU time of all threads %.4f\n",
                     processingMs[half] / 1000.0 / audioSeconds[half], audioSeconds[half],
                     processingMs[half] / 1000.0, cpuMs[half] / 1000.0 / audioSeconds[half]);
         report("  end of speech -> result", latencies[half]);
@@ -381,8 +382,9 @@ int main(int argc, char** argv) {
         const TTally& multi = recorded.kinds[TKind::MultiWord];
         const TTally& single = recorded.kinds[TKind::SingleWord];
         const TTally& noise = noiseByHalf["test"];
-        // Judged on CPU time: the wall clock also counts whatever else the machine was doing.
-        const double rtf = cpuMs["test"] / 1000.0 / audioSeconds["test"];
+        // Judged on the wall clock, as a user waits for it: on a machine busy with other work it counts
+        // that work too, so the figure is only meant on an otherwise idle machine.
+        const double rtf = processingMs["test"] / 1000.0 / audioSeconds["test"];
         const auto verdict = [](bool met) {
             return met ? "met" : "MISSED";
         };
@@ -399,7 +401,7 @@ int main(int argc, char** argv) {
                     noise.count - noise.rejected, verdict(noise.count == noise.rejected));
         std::printf("  end of speech -> result, median           %7.0f ms <= %d ms  %s\n", median,
                     silenceMs + 100, verdict(median <= silenceMs + 100));
-        std::printf("  real-time factor (CPU time)                %6.3f   <= 0.1     %s\n", rtf,
+        std::printf("  real-time factor (wall clock, idle machine) %5.3f   <= 0.1     %s\n", rtf,
                     verdict(rtf <= 0.1));
     }
     if (noEnd > 0) {

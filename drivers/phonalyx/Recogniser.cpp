@@ -388,11 +388,25 @@ void TRecogniser::feed(const int16_t* samples, size_t count) {
         }
         previousSample_ = current;
     }
-    for (TDecoder* decoder : decoders()) {
-        if (ps_process_raw(decoder->get(), upsampled_.data(), upsampled_.size(), FALSE, FALSE) < 0) {
+    const auto decode = [this](TDecoder& decoder) {
+        if (ps_process_raw(decoder.get(), upsampled_.data(), upsampled_.size(), FALSE, FALSE) < 0) {
             throw std::runtime_error("The recogniser refused the audio: " + takeDecoderError());
         }
+    };
+    if (!loop_) {
+        for (TDecoder* decoder : decoders()) {
+            decode(*decoder);
+        }
+        return;
     }
+    // The phone loop on the helper thread, the grammar and the second opinion here: about even shares.
+    helper_.run([&] { decode(*loop_); },
+                [&] {
+                    decode(*grammar_);
+                    if (second_) {
+                        decode(second_->decoder());
+                    }
+                });
 }
 
 int TRecogniser::processAudio(const int16_t* samples, int count) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DecodingHelper.h"
 #include "Endpointer.h"
 #include "Lexicon.h"
 #include "ServerSettings.h"
@@ -123,6 +124,8 @@ private:
     std::unique_ptr<TDecoder> grammar_;
     std::unique_ptr<TDecoder> loop_;
     std::unique_ptr<TSecondOpinion> second_;
+    // Decodes the phone loop beside the grammar; declared after the decoders, so it ends first.
+    TDecodingHelper helper_;
     std::vector<TPhrase> phrases_;
     // Words of the context and their pronunciations, kept to rebuild the decoders.
     std::map<std::string, TPronunciations> pronunciations_;
