@@ -11,7 +11,6 @@
 
 #include "HeadlessRun.h"
 #include "HeadlessSession.h"
-#include "PlaySapienThread.h"
 #include "QuillonSession.h"
 #include "RobotList.h"
 #include "ScriptPlayControl.h"
@@ -63,7 +62,6 @@ public:
     int run(const std::string& script) {
         session_.playControl().loadScript(
             session_.layout().buildScriptFilespec(session_.robotName(), script));
-        session_.playControl().setLoop(true);
         QTimer printing;
         QObject::connect(&printing, &QTimer::timeout, [this] { printStartedBlocks(); });
         printing.start(kPrintPeriodMs);
@@ -98,6 +96,7 @@ private:
         session_.playControl().startPlayingTheScript();
     }
 
+    // From the script's loading on: it loops whatever its own setting says.
     void scriptReplaced(const std::string&) override { session_.playControl().setLoop(true); }
 
     void frameReceived(const TVirtualRobotFrame& frame) override {
@@ -139,7 +138,6 @@ private:
     }
 
     void end() {
-        ending_ = true;
         stopThreads();
         printStartedBlocks();
         std::cout << "live commands: " << given_ << " given from " << threadCount_ << " threads, " << lost_
@@ -155,13 +153,6 @@ private:
             thread.join();
         }
         threads_.clear();
-    }
-
-    void printStartedBlocks() {
-        for (const auto& block : session_.playThread().takeStartedBlocks()) {
-            std::cout << block.blockID << "  " << block.commandName << "  " << block.waitMs << " ms\n";
-        }
-        std::cout << std::flush;
     }
 
     const int threadCount_;

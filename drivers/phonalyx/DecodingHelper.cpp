@@ -17,7 +17,6 @@ void TDecodingHelper::run(const std::function<void()>& helperPart, const std::fu
     {
         const std::lock_guard lock(mutex_);
         job_ = &helperPart;
-        failure_ = nullptr;
     }
     changed_.notify_all();
     std::exception_ptr ownFailure;

@@ -84,6 +84,13 @@ void THeadlessRun::report(const std::exception& error) {
     err_ << "quillonctl: " << ReplaceString(error.what(), CRLF, "\n  ") << "\n" << std::flush;
 }
 
+void THeadlessRun::printStartedBlocks() {
+    for (const auto& block : session_.playThread().takeStartedBlocks()) {
+        out_ << block.blockID << "  " << block.commandName << "  " << block.waitMs << " ms\n";
+    }
+    out_ << std::flush;
+}
+
 void THeadlessRun::interrupted() {
     char buffer[16];
     [[maybe_unused]] const ssize_t got = ::read(interruptPipe[0], buffer, sizeof buffer);

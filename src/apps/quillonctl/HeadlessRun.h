@@ -36,6 +36,8 @@ protected:
     void finish(int exitCode);
     // An error of a handler: reported, and the run goes on.
     void report(const std::exception& error);
+    // A line for each block the engine started since the last call.
+    void printStartedBlocks();
 
     TQuillonSession& session_;
     std::ostream& out_;

@@ -76,11 +76,4 @@ void TScriptPlayer::triggered(const std::string& scriptName) {
     }
 }
 
-void TScriptPlayer::printStartedBlocks() {
-    for (const auto& block : session_.playThread().takeStartedBlocks()) {
-        out_ << block.blockID << "  " << block.commandName << "  " << block.waitMs << " ms\n";
-    }
-    out_ << std::flush;
-}
-
 } // namespace quillon

@@ -31,7 +31,6 @@ private:
     void waitingForTrigger() override;
     void scriptReplaced(const std::string& fileName) override;
     void triggered(const std::string& scriptName) override;
-    void printStartedBlocks();
 
     bool loopOverride_;
 };
