@@ -24,7 +24,7 @@
 #include <thread>
 
 using namespace quillon;
-using namespace quillon::testing;
+using namespace quillon::testbed;
 using namespace quillon::bench;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;

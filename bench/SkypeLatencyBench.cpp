@@ -38,7 +38,7 @@
 #include <string>
 
 using namespace quillon;
-using namespace quillon::testing;
+using namespace quillon::testbed;
 using namespace quillon::bench;
 using Clock = std::chrono::steady_clock;
 

@@ -17,7 +17,7 @@
 #include <map>
 
 using namespace quillon;
-using namespace quillon::testing;
+using namespace quillon::testbed;
 using namespace quillon::bench;
 using namespace std::chrono_literals;
 

@@ -540,7 +540,7 @@ std::vector<std::string> hypothesisWords(const std::string& hypothesis, bool& ga
     return words;
 }
 
-std::string joined(const std::vector<std::string>& words) {
+std::string blankJoined(const std::vector<std::string>& words) {
     std::string text;
     for (const std::string& word : words) {
         text += (text.empty() ? "" : " ") + word;
@@ -672,7 +672,7 @@ std::string TRecogniser::decide() {
     // Fillers and the garbage loop leave their own words in the hypothesis.
     bool garbage = false;
     const std::vector<std::string> words = hypothesisWords(r.hypothesis, garbage);
-    const auto phrase = garbage ? phraseByWords_.end() : phraseByWords_.find(joined(words));
+    const auto phrase = garbage ? phraseByWords_.end() : phraseByWords_.find(blankJoined(words));
     if (phrase != phraseByWords_.end()) {
         r.phrase = phrase->second;
         r.phones = pathPhones();
@@ -684,7 +684,7 @@ std::string TRecogniser::decide() {
         if (frames > 0 && second_) {
             r.languageConfidence = (phraseScore - second_->decoder().acousticScore().first) / frames;
             const std::vector<std::string> heard = second_->decoder().words();
-            r.languageWords = joined(heard);
+            r.languageWords = blankJoined(heard);
             r.wordsMatched = wordsInOrder(words, heard);
             r.wordsExtra = static_cast<int>(heard.size()) - r.wordsMatched;
         }

@@ -75,7 +75,7 @@ std::vector<std::string> splitAt(const std::string& text, char separator) {
     return parts;
 }
 
-std::vector<std::string> words(const std::string& text) {
+std::vector<std::string> blankSeparated(const std::string& text) {
     std::vector<std::string> result;
     std::string rest = trimmed(text);
     while (!rest.empty()) {
@@ -133,7 +133,7 @@ TServerSettings readServerSettings(const std::string& fileName) {
          }},
         {"espeak_voices",
          [&](const std::string& v) {
-             settings.espeakVoices = words(v);
+             settings.espeakVoices = blankSeparated(v);
          }},
         {"espeak_variants",
          [&](const std::string& v) {

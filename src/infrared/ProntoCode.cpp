@@ -14,7 +14,7 @@ constexpr double kProntoClockFactor = 0.241246;
 // 39 105 Hz, the nearest Pronto frequency to the robots' 39.2 kHz.
 constexpr int kRobotFrequencyWord = 0x006A;
 
-[[noreturn]] void raiseBadCode(const std::string& why, const std::string& text) {
+[[noreturn]] void raiseBadProntoCode(const std::string& why, const std::string& text) {
     throw EQuillonError("(parseProntoCode) " + why + ": " + text);
 }
 
@@ -38,22 +38,22 @@ TProntoCode parseProntoCode(const std::string& text) {
     std::vector<int> words;
     for (const std::string& word : Split(text, ' ', false)) {
         if (word.size() != 4 || word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
-            raiseBadCode("not a word of four hex digits (" + word + ")", text);
+            raiseBadProntoCode("not a word of four hex digits (" + word + ")", text);
         }
         words.push_back(std::stoi(word, nullptr, 16));
     }
     if (words.size() < 4 || words[0] != 0) {
-        raiseBadCode("not a learned code", text);
+        raiseBadProntoCode("not a learned code", text);
     }
     TProntoCode code;
     code.frequencyWord = words[1];
     const size_t onceCount = 2 * static_cast<size_t>(words[2]);
     const size_t repeatCount = 2 * static_cast<size_t>(words[3]);
     if (code.frequencyWord == 0) {
-        raiseBadCode("no carrier frequency", text);
+        raiseBadProntoCode("no carrier frequency", text);
     }
     if (words.size() != 4 + onceCount + repeatCount || onceCount + repeatCount == 0) {
-        raiseBadCode("the burst counts do not match the durations", text);
+        raiseBadProntoCode("the burst counts do not match the durations", text);
     }
     code.once.assign(words.begin() + 4, words.begin() + 4 + static_cast<std::ptrdiff_t>(onceCount));
     code.repeat.assign(words.begin() + 4 + static_cast<std::ptrdiff_t>(onceCount), words.end());

@@ -10,7 +10,7 @@ namespace quillon {
 
 namespace {
 
-[[noreturn]] void raiseBadCode(const std::string& why, const std::string& text) {
+[[noreturn]] void raiseBadPulseCode(const std::string& why, const std::string& text) {
     throw EQuillonError("(parsePulseCode) " + why + ": " + text);
 }
 
@@ -41,15 +41,15 @@ std::string TPulseCode::toString() const {
 TPulseCode parsePulseCode(const std::string& text) {
     const TDynamicStringArray words = Split(text, ' ', false);
     if (words.size() < 3) {
-        raiseBadCode("a carrier, a gap and at least one pulse are needed", text);
+        raiseBadPulseCode("a carrier, a gap and at least one pulse are needed", text);
     }
     TPulseCode code;
     uint32_t gap = 0;
     if (!parseNumber(words[0], code.carrierHz)) {
-        raiseBadCode("the carrier is not a number of hertz (" + words[0] + ")", text);
+        raiseBadPulseCode("the carrier is not a number of hertz (" + words[0] + ")", text);
     }
     if (!parseNumber(words[1], gap) || gap > 10'000) {
-        raiseBadCode("the gap is not a number of milliseconds (" + words[1] + ")", text);
+        raiseBadPulseCode("the gap is not a number of milliseconds (" + words[1] + ")", text);
     }
     code.gapMs = static_cast<int>(gap);
     for (size_t i = 2; i < words.size(); ++i) {
@@ -58,14 +58,14 @@ TPulseCode parsePulseCode(const std::string& text) {
         uint32_t duration = 0;
         if (word.size() < 2 || word[0] != sign || !parseNumber(std::string_view(word).substr(1), duration) ||
             duration == 0) {
-            raiseBadCode(std::string("expected a ") + (sign == '+' ? "pulse" : "space") + " like " + sign +
-                             "833, not " + word,
-                         text);
+            raiseBadPulseCode(std::string("expected a ") + (sign == '+' ? "pulse" : "space") + " like " +
+                                  sign + "833, not " + word,
+                              text);
         }
         code.durations.push_back(duration);
     }
     if (code.durations.size() % 2 == 0) {
-        raiseBadCode("the durations must end with a pulse", text);
+        raiseBadPulseCode("the durations must end with a pulse", text);
     }
     return code;
 }

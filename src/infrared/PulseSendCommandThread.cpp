@@ -4,12 +4,6 @@
 
 namespace quillon {
 
-namespace {
-
-constexpr auto kIdlePeriod = std::chrono::milliseconds(50);
-
-} // namespace
-
 TPulseSendCommandThread::TPulseSendCommandThread(TPulseSink& sink) : sink_(sink) {}
 
 TPulseSendCommandThread::~TPulseSendCommandThread() {

@@ -53,6 +53,8 @@ public:
 
 protected:
     using Clock = std::chrono::steady_clock;
+    // How long a thread with nothing to send waits before looking again, unless woken by a request.
+    static constexpr auto kIdlePeriod = std::chrono::milliseconds(50);
 
     // Ends the current request; pending stays set without a request behind it until the next step.
     void clearRequest() {

@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kTries = 3;
 constexpr auto kRetryPause = std::chrono::milliseconds(100);
-constexpr auto kIdlePeriod = std::chrono::milliseconds(50);
 
 } // namespace
 

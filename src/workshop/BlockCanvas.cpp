@@ -5,6 +5,7 @@
 #include "Conversions.h"
 #include "FrameCommands.h"
 #include "ImageExtended.h"
+#include "QtText.h"
 #include "QuillonError.h"
 #include "QuillonSession.h"
 #include "ScriptDocument.h"
@@ -25,10 +26,6 @@ namespace quillon {
 namespace {
 
 constexpr int kScrollStep = 10;
-
-QString fromStd(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "ImageExtended.h"
 #include "IniFile.h"
 #include "PlaySapienThread.h"
+#include "QtText.h"
 #include "QuillonError.h"
 #include "QuillonSession.h"
 #include "ScriptFile.h"
@@ -41,10 +42,6 @@ constexpr const char* kVideoHelpTopic = "quillon-4-script-editing-basics.wmv";
 
 void trace(const char* text) {
     quillon::trace("workshop", text);
-}
-
-QString fromStd(const std::string& text) {
-    return QString::fromStdString(text);
 }
 
 // One undoable change of the work area: the blocks before and after it.

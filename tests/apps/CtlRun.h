@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // What one run of the command-line tool said and returned.
 struct Outcome {
@@ -24,4 +24,4 @@ inline Outcome runCtl(const std::vector<std::string>& arguments) {
     return {code, out.str(), err.str()};
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -19,7 +19,7 @@
 #include <functional>
 #include <memory>
 
-using namespace quillon::testing;
+using namespace quillon::testbed;
 using namespace std::chrono_literals;
 
 namespace fs = std::filesystem;

@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 
 using namespace quillon;
-using namespace quillon::testing;
+using namespace quillon::testbed;
 using namespace std::chrono_literals;
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <csignal>
 #include <filesystem>
 
-using namespace quillon::testing;
+using namespace quillon::testbed;
 using namespace std::chrono_literals;
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 using namespace quillon;
-using quillon::testing::TempTree;
+using quillon::testbed::TempTree;
 
 namespace fs = std::filesystem;
 

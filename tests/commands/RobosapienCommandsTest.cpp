@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillon;
-using quillon::testing::ReadOnlyFolder;
-using quillon::testing::TempTree;
+using quillon::testbed::ReadOnlyFolder;
+using quillon::testbed::TempTree;
 
 namespace {
 

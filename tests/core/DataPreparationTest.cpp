@@ -9,7 +9,7 @@
 #include <filesystem>
 
 using namespace quillon;
-using quillon::testing::TempTree;
+using quillon::testbed::TempTree;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <regex>
 
 using namespace quillon;
-using quillon::testing::TempTree;
+using quillon::testbed::TempTree;
 
 namespace {
 
@@ -38,7 +38,7 @@ TEST(ErrorLogTest, CreatesTheLogWhenMissing) {
 TEST(ErrorLogTest, TwoProcessesLoggingAtOnceLoseNoEntry) {
     TempTree tree;
     constexpr int kEntries = 300;
-    ASSERT_TRUE(quillon::testing::runSideBySide(2, [&](int process) {
+    ASSERT_TRUE(quillon::testbed::runSideBySide(2, [&](int process) {
         for (int i = 0; i < kEntries; ++i) {
             writeErrorLog("process " + std::to_string(process) + " entry " + std::to_string(i));
         }

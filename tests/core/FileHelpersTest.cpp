@@ -9,7 +9,7 @@
 #include <sys/resource.h>
 
 using namespace quillon;
-using quillon::testing::TempTree;
+using quillon::testbed::TempTree;
 
 TEST(IncludesTest, IncludedLinesReplaceTheIncludeLineUntouched) {
     TempTree tree;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillon;
-using quillon::testing::TempTree;
+using quillon::testbed::TempTree;
 
 TEST(IniFileTest, MissingFileAndKeysGiveDefaultsAndCreateNothing) {
     TempTree tree;
@@ -78,7 +78,7 @@ TEST(IniFileTest, TwoProcessesWritingAtOnceKeepEachOthersKeys) {
     TempTree tree;
     const std::string file = tree.path("quillon.ini");
     constexpr int kWrites = 1000;
-    ASSERT_TRUE(quillon::testing::runSideBySide(2, [&](int process) {
+    ASSERT_TRUE(quillon::testbed::runSideBySide(2, [&](int process) {
         TIniFile ini(file);
         for (int i = 0; i < kWrites; ++i) {
             ini.writeInteger("PROCESS_" + std::to_string(process), "KEY_" + std::to_string(i), i);

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillon;
-using namespace quillon::testing;
+using namespace quillon::testbed;
 using namespace std::chrono_literals;
 
 namespace {

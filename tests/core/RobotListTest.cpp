@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillon;
-using quillon::testing::TempTree;
+using quillon::testbed::TempTree;
 
 namespace {
 

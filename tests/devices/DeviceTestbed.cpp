@@ -6,7 +6,7 @@
 #include <umockdev.h>
 #include <unistd.h>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 namespace {
 
@@ -122,4 +122,4 @@ void DeviceTestbed::releaseNode(const std::string& node, const std::vector<std::
     maskNode(node);
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

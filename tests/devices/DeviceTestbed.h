@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // The umockdev test bed that every emulated device of a process shares: a temporary sysfs tree
 // and /dev that the preloaded libumockdev-preload shows to the code under test instead of the
@@ -50,4 +50,4 @@ private:
     std::set<std::string> usedNodes_;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

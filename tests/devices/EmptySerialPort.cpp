@@ -1,6 +1,6 @@
 #include "EmptySerialPort.h"
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 EmptySerialPort::EmptySerialPort(std::string node, std::optional<UsbIdentity> usb)
     : EmulatedSerialPort(std::move(node), std::move(usb)) {}
@@ -9,4 +9,4 @@ EmptySerialPort::~EmptySerialPort() {
     shutDown();
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

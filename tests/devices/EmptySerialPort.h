@@ -2,7 +2,7 @@
 
 #include "EmulatedSerialPort.h"
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // A serial port with nothing attached: it takes what is written, never answers, and its input
 // lines stay off (CTS does not follow RTS).
@@ -12,4 +12,4 @@ public:
     ~EmptySerialPort() override;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -2,7 +2,7 @@
 
 #include <sys/ioctl.h>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 EmulatedLegoTower::EmulatedLegoTower(std::string node, std::optional<UsbIdentity> usb)
     : EmulatedSerialPort(std::move(node), std::move(usb)) {}
@@ -50,4 +50,4 @@ std::vector<IrBurst> EmulatedLegoTower::bursts() const {
     return line_.bursts(Clock::now());
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

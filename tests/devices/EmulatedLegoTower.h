@@ -4,7 +4,7 @@
 #include "IrFrameDecoder.h"
 #include "SerialIrLine.h"
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // A LEGO serial infrared tower. It is powered from RTS and loops it back to CTS (TIOCMGET shows
 // CTS exactly while RTS is set). While powered:
@@ -40,4 +40,4 @@ private:
     SerialIrLine line_{kInfraredBaud};
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

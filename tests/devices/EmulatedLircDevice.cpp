@@ -11,11 +11,10 @@
 #include <umockdev.h>
 #include <unistd.h>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 namespace {
 
-constexpr auto kWaitRecheck = std::chrono::milliseconds(5);
 // The kernel's limits on one write: LIRCBUF_SIZE values and IR_MAX_DURATION in all.
 constexpr std::size_t kMaxValues = 1024;
 constexpr std::uint64_t kMaxMicroseconds = 500'000;
@@ -363,4 +362,4 @@ void EmulatedLircDevice::completionLoop() {
     }
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

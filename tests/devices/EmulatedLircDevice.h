@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 class DeviceTestbed;
 
@@ -121,4 +121,4 @@ private:
     std::thread completer_;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -15,11 +15,10 @@
 #include <umockdev.h>
 #include <unistd.h>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 namespace {
 
-constexpr auto kWaitRecheck = std::chrono::milliseconds(5);
 constexpr int kTtySMajor = 4;
 constexpr int kTtySFirstMinor = 64;
 constexpr int kTtyUsbMajor = 188;
@@ -438,4 +437,4 @@ void EmulatedSerialPort::serviceLoop() {
     }
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 class DeviceTestbed;
 
@@ -149,4 +149,4 @@ private:
     bool shutDown_ = false;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

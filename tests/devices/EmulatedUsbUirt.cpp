@@ -2,7 +2,7 @@
 
 #include <sys/ioctl.h>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 namespace {
 
@@ -206,4 +206,4 @@ void EmulatedUsbUirt::transmit(const std::vector<std::uint8_t>& command, Clock::
     transmissions_.push_back(std::move(sent));
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

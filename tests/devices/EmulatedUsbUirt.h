@@ -5,7 +5,7 @@
 
 #include <array>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // Ways an emulated USB-UIRT can misbehave.
 enum class UirtFault {
@@ -75,4 +75,4 @@ private:
     std::vector<ReceivedFrame> frames_;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

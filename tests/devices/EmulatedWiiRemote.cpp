@@ -15,13 +15,12 @@
 #include <umockdev.h>
 #include <unistd.h>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 namespace {
 
 constexpr int kHidrawMajor = 244;
 constexpr auto kReportPeriod = std::chrono::milliseconds(10);
-constexpr auto kWaitRecheck = std::chrono::milliseconds(5);
 
 // Enough of the remote's report descriptor for a HID library to take it for a HID device: the
 // output and input reports with their IDs and sizes.
@@ -458,4 +457,4 @@ void EmulatedWiiRemote::deliver(const Report& report) {
     [[maybe_unused]] const ssize_t ignored = ::write(fifoFd_, report.data(), report.size());
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

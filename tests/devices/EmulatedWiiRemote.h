@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 class DeviceTestbed;
 
@@ -122,4 +122,4 @@ private:
     std::thread service_;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

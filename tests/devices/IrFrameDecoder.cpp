@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::optional<DecodedIrCode> IrFrameDecoder::decode(std::span<const double> dura
     return decoded;
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 struct DecodedIrCode {
     std::uint32_t code = 0;
@@ -38,4 +38,4 @@ public:
     static std::optional<DecodedIrCode> decode(std::span<const double> durations, const IrTiming& timing);
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -3,14 +3,11 @@
 
 #include <gtest/gtest.h>
 
-using namespace quillon::testing;
+using namespace quillon::testbed;
 
 namespace {
 
-struct CodeCase {
-    std::uint32_t code;
-    int bitCount;
-};
+using CodeCase = DecodedIrCode;
 
 class IrFrameDecoderRoundTrip : public ::testing::TestWithParam<CodeCase> {};
 

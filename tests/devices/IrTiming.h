@@ -1,6 +1,6 @@
 #pragma once
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // The shape of a robot's infrared frame: a header pulse, then per bit (most significant first) a
 // space of zeroUnits or oneUnits and a pulse of markUnits.
@@ -21,4 +21,4 @@ inline constexpr const IrTiming& timingForBitCount(int bitCount) {
     return bitCount > 12 ? kShortUnitTiming : kRobosapienTiming;
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -6,15 +6,12 @@
 #include <sys/ioctl.h>
 #include <thread>
 
-using namespace quillon::testing;
+using namespace quillon::testbed;
 using namespace std::chrono_literals;
 
 namespace {
 
-struct CodeCase {
-    std::uint32_t code;
-    int bitCount;
-};
+using CodeCase = DecodedIrCode;
 
 class LegoTowerFrames : public ::testing::TestWithParam<CodeCase> {};
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numeric>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 PulseTrain::PulseTrain(std::uint32_t code, int bitCount)
     : PulseTrain(code, bitCount, timingForBitCount(bitCount)) {}
@@ -56,4 +56,4 @@ std::vector<std::uint8_t> PulseTrain::serialLineBytes(int baud, std::size_t idle
     return bytes;
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

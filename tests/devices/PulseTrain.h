@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // The ideal durations of a robot frame in microseconds: pulse, space, ..., pulse (no trailing gap).
 class PulseTrain {
@@ -27,4 +27,4 @@ private:
     std::vector<double> durations_;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -2,7 +2,7 @@
 
 #include <termios.h>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 namespace {
 
@@ -122,4 +122,4 @@ std::vector<IrBurst> SerialIrLine::bursts(Clock::time_point now) const {
     return result;
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

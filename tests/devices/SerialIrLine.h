@@ -5,7 +5,7 @@
 #include <chrono>
 #include <vector>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // Infrared sent with a serial transmit line, as the LEGO tower does: its emitter is on while the
 // line is at 0 (start bit, 0 data bits) and off at 1 (1 data bits, parity 1, stop bits, idle).
@@ -53,4 +53,4 @@ private:
     bool started_ = false;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace quillon::testing;
+using namespace quillon::testbed;
 using namespace std::chrono_literals;
 
 namespace {
@@ -22,10 +22,7 @@ SerialChunk chunkAt(SerialIrLine::Clock::time_point time, std::vector<std::uint8
     return chunk;
 }
 
-struct CodeCase {
-    std::uint32_t code;
-    int bitCount;
-};
+using CodeCase = DecodedIrCode;
 
 class SerialIrLineFrames : public ::testing::TestWithParam<CodeCase> {};
 

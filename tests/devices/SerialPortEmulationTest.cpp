@@ -12,7 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
-using namespace quillon::testing;
+using namespace quillon::testbed;
 using namespace std::chrono_literals;
 
 namespace {
@@ -20,13 +20,6 @@ namespace {
 std::string resolved(const std::string& path) {
     char buffer[PATH_MAX];
     return ::realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : std::string();
-}
-
-std::string attribute(const std::string& path) {
-    std::ifstream file(path);
-    std::string value;
-    std::getline(file, value);
-    return value;
 }
 
 } // namespace
@@ -136,13 +129,13 @@ TEST(SerialPortEmulationTest, SysfsShowsTheTtyUnderItsParentDevice) {
     EXPECT_EQ(usbPort.substr(usbPort.rfind('/')), "/ttyUSB1");
     // Port, interface, USB device: the device carries the id, with sysfs's trailing newline.
     const std::string device = usbPort.substr(0, usbPort.rfind('/', usbPort.rfind('/') - 1));
-    EXPECT_EQ(attribute(device + "/idVendor"), "10c4");
-    EXPECT_EQ(attribute(device + "/idProduct"), "ea60");
-    EXPECT_EQ(attribute("/sys/class/tty/ttyUSB1/dev"), "188:1");
+    EXPECT_EQ(sysfsAttribute(device + "/idVendor"), "10c4");
+    EXPECT_EQ(sysfsAttribute(device + "/idProduct"), "ea60");
+    EXPECT_EQ(sysfsAttribute("/sys/class/tty/ttyUSB1/dev"), "188:1");
     EXPECT_EQ(usb.sysfsPath(), resolved("/sys/class/tty/ttyUSB1"));
 
     EXPECT_EQ(resolved("/sys/class/tty/ttyS6/device"), "/sys/devices/platform/serial8250");
-    EXPECT_EQ(attribute("/sys/class/tty/ttyS6/dev"), "4:70");
+    EXPECT_EQ(sysfsAttribute("/sys/class/tty/ttyS6/dev"), "4:70");
 }
 
 TEST(SerialPortEmulationTest, PortsNobodyEmulatesCannotBeOpened) {

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 SerialTestClient::SerialTestClient(const std::string& node) {
     fd_ = ::open(node.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -68,4 +69,11 @@ bool SerialTestClient::assignModemLines(int lines) {
     return ::ioctl(fd_, TIOCMSET, &lines) == 0;
 }
 
-} // namespace quillon::testing
+std::string sysfsAttribute(const std::string& path) {
+    std::ifstream file(path);
+    std::string value;
+    std::getline(file, value);
+    return value;
+}
+
+} // namespace quillon::testbed

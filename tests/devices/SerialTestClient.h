@@ -6,7 +6,7 @@
 #include <termios.h>
 #include <vector>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // The code-under-test side of an emulated port in the emulations' own tests: opens the node and
 // uses the real termios calls, ioctl(), read() and write(), as a program would.
@@ -37,4 +37,8 @@ private:
     int openError_ = 0;
 };
 
-} // namespace quillon::testing
+// The first line of a sysfs attribute file ("" when it cannot be read), as a program that identifies an
+// adapter reads it.
+std::string sysfsAttribute(const std::string& path);
+
+} // namespace quillon::testbed

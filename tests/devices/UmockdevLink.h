@@ -2,10 +2,15 @@
 
 #include <umockdev.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
-namespace quillon::testing {
+namespace quillon::testbed {
+
+// How long a test waiting on an emulated device sleeps before it looks again: the device's state is
+// also changed on umockdev's thread, between a check and the wait.
+inline constexpr auto kWaitRecheck = std::chrono::milliseconds(5);
 
 // One resolved argument block of an emulated ioctl, released when it goes.
 struct IoctlDataRef {
@@ -39,4 +44,4 @@ private:
     static void drop(gpointer data, GClosure*) { delete static_cast<std::shared_ptr<TUmockdevLink>*>(data); }
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-using namespace quillon::testing;
+using namespace quillon::testbed;
 using namespace std::chrono_literals;
 
 namespace {
@@ -32,13 +32,6 @@ Bytes dotxRaw(const Bytes& data, std::uint8_t carrier = 0x40) {
                   0x00, static_cast<std::uint8_t>(data.size())};
     command.insert(command.end(), data.begin(), data.end());
     return withChecksum(command);
-}
-
-std::string attribute(const std::string& path) {
-    std::ifstream file(path);
-    std::string value;
-    std::getline(file, value);
-    return value;
 }
 
 class UsbUirtEmulationTest : public ::testing::Test {
@@ -151,7 +144,7 @@ TEST_F(UsbUirtEmulationTest, SysfsShowsAnFtdiDeviceWithTheTransceiversId) {
     std::string device = port;
     device = device.substr(0, device.rfind('/'));
     device = device.substr(0, device.rfind('/'));
-    EXPECT_EQ(attribute(device + "/idVendor"), "0403");
-    EXPECT_EQ(attribute(device + "/idProduct"), "f850");
-    EXPECT_EQ(attribute(device + "/product"), "USB-UIRT");
+    EXPECT_EQ(sysfsAttribute(device + "/idVendor"), "0403");
+    EXPECT_EQ(sysfsAttribute(device + "/idProduct"), "f850");
+    EXPECT_EQ(sysfsAttribute(device + "/product"), "USB-UIRT");
 }

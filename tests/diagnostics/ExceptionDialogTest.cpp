@@ -13,8 +13,8 @@
 #include <thread>
 
 using namespace quillon;
-using quillon::testing::answerNextModal;
-using quillon::testing::TempTree;
+using quillon::testbed::answerNextModal;
+using quillon::testbed::TempTree;
 
 // The error report as a user meets it: real dialogs, keys and clicks, offscreen.
 class ExceptionDialogTest : public QObject {

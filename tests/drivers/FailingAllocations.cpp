@@ -34,7 +34,7 @@ void* operator new[](std::size_t size) {
     return allocate(size);
 }
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 FailingAllocations::FailingAllocations() {
     failing = true;
@@ -44,4 +44,4 @@ FailingAllocations::~FailingAllocations() {
     failing = false;
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // While one exists, operator new fails with std::bad_alloc on the thread that made it, in the test
 // program and in every library it has loaded (the test program's operator new replaces theirs), so
@@ -14,4 +14,4 @@ public:
     FailingAllocations& operator=(const FailingAllocations&) = delete;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -18,8 +18,8 @@
 
 using quillon::loadRawAudioFile;
 using quillon::TDynamicSampleArray;
-using quillon::testing::FailingAllocations;
-using quillon::testing::TSpeechCorpus;
+using quillon::testbed::FailingAllocations;
+using quillon::testbed::TSpeechCorpus;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;

@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <stdexcept>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 UuirtLibrary::UuirtLibrary(const std::string& path) {
     library_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -35,4 +35,4 @@ template <typename Function> void UuirtLibrary::bind(Function& function, const c
     function = reinterpret_cast<Function>(symbol);
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

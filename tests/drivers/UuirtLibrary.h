@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // libuuirtdrv.so loaded the way the program loads it: dlopen by path, then the ten functions
 // looked up by name. Throws std::runtime_error when the library or a function is missing.
@@ -32,4 +32,4 @@ private:
     void* library_ = nullptr;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -26,8 +26,8 @@ std::vector<std::string> splitInput(const uint8_t* data, size_t size, size_t max
     return parts;
 }
 
-testing::TempTree& fuzzTree() {
-    static testing::TempTree tree;
+testbed::TempTree& fuzzTree() {
+    static testbed::TempTree tree;
     return tree;
 }
 

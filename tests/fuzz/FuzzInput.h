@@ -23,7 +23,7 @@ std::vector<std::string> splitInput(const uint8_t* data, size_t size, size_t max
 
 // A throw-away program folder, made once for the whole run (every program path points into it) and
 // removed at exit.
-testing::TempTree& fuzzTree();
+testbed::TempTree& fuzzTree();
 
 // A file of the factory tree in the sources (data/...).
 std::string factoryFile(const std::string& relative);

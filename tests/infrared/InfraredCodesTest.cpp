@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillon;
-using quillon::testing::TempTree;
+using quillon::testbed::TempTree;
 
 namespace {
 

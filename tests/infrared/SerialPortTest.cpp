@@ -8,7 +8,7 @@
 #include <termios.h>
 
 using namespace quillon;
-using namespace quillon::testing;
+using namespace quillon::testbed;
 using namespace std::chrono_literals;
 
 TEST(SerialPortTest, OpeningIgnoresCarrierAndLeavesThePortBlocking) {

@@ -42,7 +42,7 @@
 #include <sys/stat.h>
 
 using namespace quillon;
-using namespace quillon::testing;
+using namespace quillon::testbed;
 
 namespace fs = std::filesystem;
 

@@ -10,8 +10,8 @@
 #include <thread>
 
 using namespace quillon;
-using quillon::testing::errorOf;
-using quillon::testing::TempTree;
+using quillon::testbed::errorOf;
+using quillon::testbed::TempTree;
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillon;
-using quillon::testing::errorOf;
-using quillon::testing::TempTree;
+using quillon::testbed::errorOf;
+using quillon::testbed::TempTree;
 
 namespace {
 

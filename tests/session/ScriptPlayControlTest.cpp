@@ -7,7 +7,7 @@
 #include "SessionTestbed.h"
 
 using namespace quillon;
-using namespace quillon::testing;
+using namespace quillon::testbed;
 using namespace std::chrono_literals;
 
 namespace {

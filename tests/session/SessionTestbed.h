@@ -23,7 +23,7 @@
 #include <mutex>
 #include <thread>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 inline constexpr uint32_t kWalkCode = 134;
 inline constexpr uint32_t kStopCode = 142;
@@ -117,4 +117,4 @@ protected:
     std::vector<std::string> errors;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

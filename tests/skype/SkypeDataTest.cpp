@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillon;
-using namespace quillon::testing;
+using namespace quillon::testbed;
 
 TEST(PerlRegexTest, SearchesAnywhereAndReadsItsGroups) {
     TPerlRegex regex("CALL (\\d+) STATUS (.+?)$");

@@ -36,7 +36,7 @@
 #include <QtTest>
 
 using namespace quillon;
-using namespace quillon::testing;
+using namespace quillon::testbed;
 using namespace std::chrono_literals;
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillon;
-using namespace quillon::testing;
+using namespace quillon::testbed;
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 extern char** environ;
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments,
                            const std::vector<std::string>& extraEnvironment) {
@@ -120,4 +120,4 @@ int ChildProcess::wait(std::chrono::milliseconds timeout) {
     return exitCode_;
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // A program started by a test, with its standard output and error collected line by line.
 class ChildProcess {
@@ -40,4 +40,4 @@ private:
     std::vector<std::string> lines_;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // The message of the program error an action raises, or "(no error)".
 inline std::string errorOf(const std::function<void()>& action) {
@@ -17,4 +17,4 @@ inline std::string errorOf(const std::function<void()>& action) {
     return "(no error)";
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // What one instance needs to talk to others, on the robot list of the current program folder,
 // with its broadcasts recorded.
@@ -24,4 +24,4 @@ struct TInstanceWorld {
     TInstanceMessenger messenger;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // Waits (looking every 50 ms, for up to five seconds) for a modal window of type Modal to come up
 // and hands it to answer; a slow machine may take a while to show it.
@@ -63,4 +63,4 @@ private:
     QTimer timer_;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

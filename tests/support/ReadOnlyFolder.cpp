@@ -6,7 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 namespace {
 
@@ -48,4 +48,4 @@ ReadOnlyFolder::~ReadOnlyFolder() {
     ::chmod(path_.c_str(), mode_);
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

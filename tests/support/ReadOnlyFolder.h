@@ -3,7 +3,7 @@
 #include <string>
 #include <sys/types.h>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // Nothing can be created in or removed from the folder while the object lives, not even by a test
 // run as root: the folder loses its write bits, and root's calling thread (capabilities belong to
@@ -21,4 +21,4 @@ private:
     bool overrideDropped_ = false;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

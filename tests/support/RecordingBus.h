@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // An instance bus that records the broadcasts, from any thread.
 class TRecordingBus : public TInstanceBus {
@@ -26,4 +26,4 @@ public:
     std::vector<Broadcast> sent;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // A transmitter that records what it is asked to send, from any thread.
 class TRecordingDevice : public TInfraredDevice {
@@ -80,4 +80,4 @@ private:
     bool holdClears_ = false;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

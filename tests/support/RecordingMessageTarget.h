@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // A window stand-in that records the messages posted to it, from any thread.
 class TRecordingMessageTarget : public TMessageTarget {
@@ -60,4 +60,4 @@ private:
     std::vector<Message> messages_;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // Runs work(0) … work(processes - 1) in as many forked processes at once; true when every one of them
 // finished without an exception. Call it before the test starts any thread.
@@ -33,4 +33,4 @@ inline bool runSideBySide(int processes, const std::function<void(int)>& work) {
     return allWell;
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <stdlib.h>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 namespace fs = std::filesystem;
 
@@ -54,4 +54,4 @@ void TempTree::copyFolders(const std::string& installation,
     }
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

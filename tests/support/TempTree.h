@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // A throw-away program folder: every path of the program points into it while the object lives.
 class TempTree {
@@ -27,4 +27,4 @@ private:
     std::string root_;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -13,8 +13,8 @@
 #include <filesystem>
 
 using namespace quillon;
-using quillon::testing::errorOf;
-using quillon::testing::TempTree;
+using quillon::testbed::errorOf;
+using quillon::testbed::TempTree;
 
 namespace fs = std::filesystem;
 

@@ -14,9 +14,9 @@
 #include <functional>
 
 using namespace quillon;
-using quillon::testing::errorOf;
-using quillon::testing::TempTree;
-using quillon::testing::TRecordingDevice;
+using quillon::testbed::errorOf;
+using quillon::testbed::TempTree;
+using quillon::testbed::TRecordingDevice;
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include <filesystem>
 
 using namespace quillon;
-using namespace quillon::testing;
+using namespace quillon::testbed;
 
 namespace fs = std::filesystem;
 

@@ -16,8 +16,8 @@
 #include <sys/stat.h>
 
 using namespace quillon;
-using quillon::testing::answerNextModal;
-using quillon::testing::TempTree;
+using quillon::testbed::answerNextModal;
+using quillon::testbed::TempTree;
 
 namespace fs = std::filesystem;
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 using namespace quillon;
-using quillon::testing::errorOf;
-using quillon::testing::TempTree;
+using quillon::testbed::errorOf;
+using quillon::testbed::TempTree;
 
 namespace {
 

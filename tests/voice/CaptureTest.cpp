@@ -25,9 +25,9 @@
 
 using namespace quillon;
 using namespace std::chrono_literals;
-using quillon::testing::errorOf;
-using quillon::testing::TRecordingMessageTarget;
-using quillon::testing::TSpeechCorpus;
+using quillon::testbed::errorOf;
+using quillon::testbed::TRecordingMessageTarget;
+using quillon::testbed::TSpeechCorpus;
 using Clock = std::chrono::steady_clock;
 
 namespace {

@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <stdexcept>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 namespace {
 
@@ -77,4 +77,4 @@ void TFakeSpeechServer::thresholds(int userVoice, int backgroundNoise, int silen
     bound<void (*)(int, int, int)>(library_, "fakeThresholds")(userVoice, backgroundNoise, silence);
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

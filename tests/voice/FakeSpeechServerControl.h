@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // Steers the fake speech server that the code under test has loaded from folder: the test opens the
 // same library file, which the process shares, and binds the fake's own control functions.
@@ -34,4 +34,4 @@ private:
     void* library_ = nullptr;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

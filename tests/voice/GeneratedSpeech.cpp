@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 void runSpeechGenerator(const std::string& generator, const std::string& list, const std::string& folder) {
     // Without the test's preloads: under AddressSanitizer they would make the shell's own leaks fatal.
@@ -56,4 +56,4 @@ int GeneratedSpeech::speechEnd(const std::string& name) const {
     return end;
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // A few utterances made by tools/speech/make-utterances (espeak-ng, flite, festival and sox) into a folder
 // kept between runs: 8000 samples per second, 16-bit mono raw files with their end of speech.
@@ -31,4 +31,4 @@ private:
     std::vector<std::string> lines_;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

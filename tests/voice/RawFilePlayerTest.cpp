@@ -19,10 +19,10 @@
 
 using namespace quillon;
 using namespace std::chrono_literals;
-using quillon::testing::errorOf;
-using quillon::testing::sampleBytes;
-using quillon::testing::TempTree;
-using quillon::testing::TFakeSpeechServer;
+using quillon::testbed::errorOf;
+using quillon::testbed::sampleBytes;
+using quillon::testbed::TempTree;
+using quillon::testbed::TFakeSpeechServer;
 
 namespace {
 

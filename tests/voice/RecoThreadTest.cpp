@@ -21,10 +21,10 @@
 
 using namespace quillon;
 using namespace std::chrono_literals;
-using quillon::testing::errorOf;
-using quillon::testing::TempTree;
-using quillon::testing::TFakeSpeechServer;
-using quillon::testing::TRecordingMessageTarget;
+using quillon::testbed::errorOf;
+using quillon::testbed::TempTree;
+using quillon::testbed::TFakeSpeechServer;
+using quillon::testbed::TRecordingMessageTarget;
 using ::testing::HasSubstr;
 using Clock = std::chrono::steady_clock;
 

@@ -15,7 +15,7 @@
 
 using namespace quillon;
 using namespace std::chrono_literals;
-using quillon::testing::TSpeechCorpus;
+using quillon::testbed::TSpeechCorpus;
 using TKind = TSpeechCorpus::TKind;
 
 namespace {

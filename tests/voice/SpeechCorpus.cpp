@@ -10,7 +10,7 @@
 #include <set>
 #include <stdexcept>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 namespace {
 
@@ -256,4 +256,4 @@ void TSpeechCorpus::generate(const std::string& generator) {
     }
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // Spoken test material made by tools/speech/make-utterances with several synthesisers (espeak-ng's
 // formant voices; flite's and festival's voices built from recorded speech) and sox: robot phrases,
@@ -86,4 +86,4 @@ private:
     int turn_ = 0;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 namespace {
 
@@ -149,4 +149,4 @@ void SpeechFeeder::run() {
     }
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // Feeds the private PulseAudio server's recording pipe (tests/voice/with-pulseaudio) the way a
 // microphone delivers sound: without a break and in real time, silence when nobody speaks. A pipe
@@ -58,4 +58,4 @@ private:
     bool stop_ = false;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

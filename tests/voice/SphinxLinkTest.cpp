@@ -15,9 +15,9 @@
 #include <regex>
 
 using namespace quillon;
-using quillon::testing::errorOf;
-using quillon::testing::TempTree;
-using quillon::testing::TFakeSpeechServer;
+using quillon::testbed::errorOf;
+using quillon::testbed::TempTree;
+using quillon::testbed::TFakeSpeechServer;
 using ::testing::HasSubstr;
 
 namespace {

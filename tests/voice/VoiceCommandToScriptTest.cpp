@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillon;
-using quillon::testing::errorOf;
-using quillon::testing::TempTree;
+using quillon::testbed::errorOf;
+using quillon::testbed::TempTree;
 
 TEST(VoiceCommandToScriptTest, PhrasesAreNormalisedToLettersAndBlanks) {
     const std::pair<const char*, const char*> cases[] = {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 // The bytes of a RIFF wave file as a test wants it, right or broken in one respect.
 struct TWaveSpec {
@@ -68,4 +68,4 @@ inline std::string waveBytes(const TWaveSpec& spec) {
     return spec.riff + littleEndian(static_cast<uint32_t>(body.size()), 4) + body;
 }
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -11,11 +11,11 @@
 #include <vector>
 
 using namespace quillon;
-using quillon::testing::riffChunk;
-using quillon::testing::sampleBytes;
-using quillon::testing::TempTree;
-using quillon::testing::TWaveSpec;
-using quillon::testing::waveBytes;
+using quillon::testbed::riffChunk;
+using quillon::testbed::sampleBytes;
+using quillon::testbed::TempTree;
+using quillon::testbed::TWaveSpec;
+using quillon::testbed::waveBytes;
 
 namespace {
 

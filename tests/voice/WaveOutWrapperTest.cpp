@@ -22,12 +22,12 @@
 
 using namespace quillon;
 using namespace std::chrono_literals;
-using quillon::testing::ChildProcess;
-using quillon::testing::errorOf;
-using quillon::testing::sampleBytes;
-using quillon::testing::TempTree;
-using quillon::testing::TWaveSpec;
-using quillon::testing::waveBytes;
+using quillon::testbed::ChildProcess;
+using quillon::testbed::errorOf;
+using quillon::testbed::sampleBytes;
+using quillon::testbed::TempTree;
+using quillon::testbed::TWaveSpec;
+using quillon::testbed::waveBytes;
 
 namespace {
 

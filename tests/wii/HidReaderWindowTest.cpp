@@ -12,7 +12,7 @@
 #include <memory>
 
 using namespace quillon;
-using namespace quillon::testing;
+using namespace quillon::testbed;
 using namespace std::chrono_literals;
 
 class HidReaderWindowTest : public QObject {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 using namespace quillon;
-using namespace quillon::testing;
+using namespace quillon::testbed;
 
 namespace {
 

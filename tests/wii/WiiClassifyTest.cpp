@@ -7,7 +7,7 @@
 #include <cstring>
 
 using namespace quillon;
-using namespace quillon::testing;
+using namespace quillon::testbed;
 
 namespace {
 

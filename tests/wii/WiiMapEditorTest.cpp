@@ -45,7 +45,7 @@
 #include <memory>
 
 using namespace quillon;
-using namespace quillon::testing;
+using namespace quillon::testbed;
 using namespace std::chrono_literals;
 
 class WiiMapEditorTest : public QObject {

@@ -10,7 +10,7 @@
 #include <mutex>
 
 using namespace quillon;
-using namespace quillon::testing;
+using namespace quillon::testbed;
 using namespace std::chrono_literals;
 
 namespace {

@@ -34,7 +34,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillon::testing {
+namespace quillon::testbed {
 
 class WiiPlayRig : public TWiiMoteEventHandlerHost, private TWiiMoteLinkObserver, private TMessageTarget {
 public:
@@ -289,4 +289,4 @@ private:
     TWiiDataConformed conformed_;
 };
 
-} // namespace quillon::testing
+} // namespace quillon::testbed

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillon;
-using namespace quillon::testing;
+using namespace quillon::testbed;
 
 TEST(WiiTraceTest, ReadsAndWritesSamplesAsLines) {
     TempTree tree;

@@ -21,7 +21,7 @@
 #include <QtTest>
 
 using namespace quillon;
-using namespace quillon::testing;
+using namespace quillon::testbed;
 using namespace std::chrono_literals;
 
 // Edit Command Details for a Robosapien V1 on a throw-away installation, its LEGO tower emulated on

@@ -32,8 +32,8 @@
 #include <filesystem>
 
 using namespace quillon;
-using namespace quillon::testing;
-using quillon::testing::errorOf;
+using namespace quillon::testbed;
+using quillon::testbed::errorOf;
 
 namespace fs = std::filesystem;
 

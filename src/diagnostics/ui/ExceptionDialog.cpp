@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "IniFile.h"
+#include "QtText.h"
 #include "SharedConstants.h"
 #include "ShellOpen.h"
 #include "WorkerExceptions.h"
@@ -47,10 +48,6 @@ std::string setting(const char* key) {
 bool dialogShowing = false;
 std::set<std::string> messagesOnScreen;
 std::function<std::string()> currentRobotName;
-
-QString fromStd(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 } // namespace
 

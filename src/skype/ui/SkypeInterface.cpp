@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "InstructionsBox.h"
 #include "LedIndicator.h"
+#include "QtText.h"
 #include "QuillonSession.h"
 #include "SharedConstants.h"
 #include "SkypeAudioServer.h"
@@ -50,10 +51,6 @@ const QColor kVideoColour(40, 140, 255);
 
 TIniFile configuration() {
     return TIniFile(IniFileName("quillon"));
-}
-
-QString fromStd(const std::string& text) {
-    return QString::fromStdString(text);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "FileHelpers.h"
 #include "IniFile.h"
 #include "InstructionsBox.h"
+#include "QtText.h"
 #include "QuillonSession.h"
 #include "ScriptBank.h"
 #include "ScriptBankBrowser.h"
@@ -44,10 +45,6 @@ namespace quillon {
 namespace {
 
 constexpr const char* kCaption = "Transfer Script";
-
-QString fromStd(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 struct RobotTab {
     const char* robotName;

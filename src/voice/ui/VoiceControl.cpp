@@ -7,6 +7,7 @@
 #include "InstructionsBox.h"
 #include "LedIndicator.h"
 #include "PlaySapienThread.h"
+#include "QtText.h"
 #include "QuillonError.h"
 #include "QuillonSession.h"
 #include "RecoThread.h"
@@ -51,10 +52,6 @@ constexpr int kDebugRecordingMs = 60'000;
 
 void voiceTrace(const std::string& text) {
     trace("voice", text);
-}
-
-QString fromStd(const std::string& text) {
-    return QString::fromStdString(text);
 }
 
 TIniFile configuration() {

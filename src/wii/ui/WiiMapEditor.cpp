@@ -56,9 +56,6 @@ constexpr int kMaxHistoryLines = 100;
 constexpr int kPulseMs = 1000;
 constexpr int kPulseOnMs = 100;
 
-const QColor kCream(0xff, 0xfb, 0xf0);
-const QColor kSkyBlue(0xa6, 0xca, 0xf0);
-
 // The calibrate tab's boxes, one per code the remote and Nunchuk send.
 const std::pair<uint32_t, const char*> kCalibrateButtons[] = {
     {wbButton2, "2"},         {wbButton1, "1"},         {wbButtonB, "B"},           {wbButtonA, "A"},
@@ -780,7 +777,7 @@ void TfrmWiiMapEditor::setLayer(int layer) {
     wiiMap_.shiftMode = layer;
     picture_->showLayer(layer);
     QPalette palette = grpLayer_->palette();
-    palette.setColor(QPalette::Window, layer == 1 ? kSkyBlue : kCream);
+    palette.setColor(QPalette::Window, TWiiMotePicture::layerColour(layer));
     grpLayer_->setPalette(palette);
     if (link().wiiMoteAttached) {
         if (layer == 1) {

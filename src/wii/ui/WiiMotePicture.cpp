@@ -32,14 +32,15 @@ const TPlace kPlaces[TWiiMotePicture::kButtons] = {
     {"Home", {440, 200}, {330, 275}},
 };
 
-const QColor kCream(0xff, 0xfb, 0xf0);
-const QColor kSkyBlue(0xa6, 0xca, 0xf0);
-
 } // namespace
 
 const std::array<const char*, TWiiMotePicture::kButtons> TWiiMotePicture::kNames = {
     "Button1",  "Button2",     "ButtonDown", "ButtonLeft", "ButtonRight",
     "ButtonUp", "ButtonMinus", "ButtonPlus", "ButtonHome"};
+
+QColor TWiiMotePicture::layerColour(int layer) {
+    return layer == 1 ? QColor(0xa6, 0xca, 0xf0) : QColor(0xff, 0xfb, 0xf0);
+}
 
 TWiiMotePicture::TWiiMotePicture(QWidget* parent) : QWidget(parent) {
     setObjectName("imgWiiMote");
@@ -64,7 +65,7 @@ TWiiMotePicture::TWiiMotePicture(QWidget* parent) : QWidget(parent) {
             label->setObjectName(QString("lbl") + kNames[static_cast<size_t>(i)] + (layer == 1 ? "_2" : ""));
             label->setAutoFillBackground(true);
             QPalette palette = label->palette();
-            palette.setColor(QPalette::Window, layer == 0 ? kCream : kSkyBlue);
+            palette.setColor(QPalette::Window, layerColour(layer));
             label->setPalette(palette);
             label->setFrameShape(QFrame::Box);
             labels_[static_cast<size_t>(layer)][static_cast<size_t>(i)] = label;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 #include <array>
@@ -24,6 +25,9 @@ public:
     static const std::array<const char*, kButtons> kNames;
 
     explicit TWiiMotePicture(QWidget* parent = nullptr);
+
+    // Cream for the normal layer (0), sky blue for the shifted one (1), wherever a layer is shown.
+    static QColor layerColour(int layer);
 
     // Layer 0 normal, 1 shifted.
     QRadioButton* radio(int layer, int i) const {
