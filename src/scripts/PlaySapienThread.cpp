@@ -125,7 +125,18 @@ void TPlaySapienThread::setScriptDocument(TScriptDocument& document) {
 
 void TPlaySapienThread::setCurrentBlockName(const std::string& name) {
     const std::lock_guard lock(lock_);
-    currentBlockName_ = name;
+    playFrom(name);
+}
+
+uint32_t TPlaySapienThread::startRun(const std::string& firstBlock) {
+    const std::lock_guard lock(lock_);
+    ++run_;
+    playFrom(firstBlock);
+    return run_;
+}
+
+void TPlaySapienThread::playFrom(const std::string& block) {
+    currentBlockName_ = block;
     waitingForTrigger_ = false;
     nextBlockStart_.reset();
     ordered();
@@ -162,16 +173,16 @@ bool TPlaySapienThread::halted() {
     return halted_;
 }
 
-void TPlaySapienThread::post(uint32_t message, uint32_t wParam) {
+void TPlaySapienThread::post(uint32_t message, uint32_t wParam, uint32_t lParam) {
     if (workshopWindow_ != nullptr) {
-        workshopWindow_->post(message, wParam, 0);
+        workshopWindow_->post(message, wParam, lParam);
     }
 }
 
 void TPlaySapienThread::stopPlaying(bool byLiveCommand) {
     halted_ = true;
     waitingOnBlock_ = true;
-    post(WM_PLAY_HAS_ENDED, byLiveCommand ? PLAY_ENDED_BY_LIVE_COMMAND : 0);
+    post(WM_PLAY_HAS_ENDED, byLiveCommand ? PLAY_ENDED_BY_LIVE_COMMAND : 0, run_);
     playState_ = psStopped;
 }
 

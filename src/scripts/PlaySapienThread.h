@@ -48,6 +48,9 @@ public:
     void setContinuousPlayCommandNow(const std::string& name);
     void setScriptDocument(TScriptDocument& document);
     void setCurrentBlockName(const std::string& name);
+    // Plays on from firstBlock as a new run, whose number the ends posted from now on carry (the
+    // lParam of WM_PLAY_HAS_ENDED), so that an end posted before it is told from its own.
+    uint32_t startRun(const std::string& firstBlock);
     void setLoopPlay(bool loop);
     void setWorkshopWindow(TMessageTarget* window);
 
@@ -95,7 +98,9 @@ private:
     // byLiveCommand: a live command ended playing, and no stop may follow it to the robot.
     void stopPlaying(bool byLiveCommand = false);
     void moveToNext();
-    void post(uint32_t message, uint32_t wParam = 0);
+    void post(uint32_t message, uint32_t wParam = 0, uint32_t lParam = 0);
+    // With lock_ held: the chain goes on from block.
+    void playFrom(const std::string& block);
     void playCommand(const std::string& name, int waitTime, int repeatOverride);
     // Marks a change made by another thread and wakes the engine.
     void ordered();
@@ -114,6 +119,7 @@ private:
     bool loopPlay_ = false;
     bool halted_ = false;
     int playState_ = psNotStarted;
+    uint32_t run_ = 0;
     bool waitingOnBlock_ = false;
     // When the current block's wait started, and the wait it runs for.
     Clock::time_point waitStart_;

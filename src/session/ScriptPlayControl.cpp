@@ -44,11 +44,8 @@ void TScriptPlayControl::startPlayingTheScript(const std::string& fromBlock) {
     TPlaySapienThread& engine = session_.playThread();
     TScriptDocument& document = session_.scriptDocument();
     engine.setScriptDocument(document);
-    if (!fromBlock.empty() && document.findByIDOrNil(fromBlock) != nullptr) {
-        engine.setCurrentBlockName(fromBlock);
-    } else {
-        engine.setCurrentBlockName(document.getFirstCommandBlockName());
-    }
+    const bool fromThere = !fromBlock.empty() && document.findByIDOrNil(fromBlock) != nullptr;
+    run_ = engine.startRun(fromThere ? fromBlock : document.getFirstCommandBlockName());
     engine.setLoopPlay(loop_);
     engine.setHaltPlay(false);
     setPlayMode(pmPlaying);
@@ -156,10 +153,12 @@ bool TScriptPlayControl::handleMessage(uint32_t message, uint32_t wParam, uint32
         return true;
     }
     case WM_PLAY_HAS_ENDED:
-        // An end posted before the current run began (the engine's idle start, a run just replaced)
-        // must not stop the run now playing. A stop after the live command that ended playing would
+        // An end belongs to the run it ended. One posted before the current run began (the engine's
+        // idle start, a run just replaced) must not stop the run now playing, nor, handled after a live
+        // command ended this run, send a stop that undoes that command; neither must an end the engine
+        // has since played on from. No stop follows the live command that ended playing: it would
         // replace it at the transmitter, or undo it.
-        if (session_.playThread().playState() != TPlaySapienThread::psPlaying) {
+        if (lParam == run_ && session_.playThread().playState() != TPlaySapienThread::psPlaying) {
             endPlaying(wParam != PLAY_ENDED_BY_LIVE_COMMAND);
         }
         return true;

@@ -88,6 +88,8 @@ private:
     std::vector<TPlayControlListener*> listeners_;
     TPlayMode playMode_ = pmIdle;
     bool loop_ = false;
+    // The engine's number of the run started last.
+    uint32_t run_ = 0;
 };
 
 } // namespace quillon

@@ -77,6 +77,28 @@ TEST_F(ScriptPlayControlTest, ALiveCommandThatEndsPlayingIsWhatTheRobotIsLeftWit
     EXPECT_EQ(errorsSoFar(), std::vector<std::string>{});
 }
 
+TEST_F(ScriptPlayControlTest, AnEndPostedBeforePlayingBeganNeitherEndsItNorUndoesItsLiveCommand) {
+    // The engine's idle start posts an end before anything plays; here it is handed on only after a
+    // live command has ended the run, as a busy main thread would.
+    ASSERT_TRUE(mailbox.waitFor(WM_PLAY_HAS_ENDED, 1, 3s));
+    control().loadScript(script("walk.rsm", "W0, Walk_Forward, 25, 65, 300, 23, start, , , , 5000, \r\n"));
+    control().startPlayingTheScript();
+    ASSERT_TRUE(tower.waitForFrames(1, 3s));
+    session->setPlayCommandNow("Burp");
+    ASSERT_TRUE(tower.waitForFrames(2, 3s));
+    ASSERT_TRUE(mailbox.waitFor(WM_PLAY_HAS_ENDED, 2, 3s));
+    ASSERT_TRUE(pumpUntil([&] { return control().playMode() == TScriptPlayControl::pmIdle; }));
+    pumpFor(400ms);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{kWalk, kBurp}));
+
+    // Playing again after that end still plays.
+    control().startPlayingTheScript();
+    ASSERT_TRUE(tower.waitForFrames(3, 3s));
+    pumpFor(200ms);
+    EXPECT_EQ(control().playMode(), TScriptPlayControl::pmPlaying);
+    EXPECT_EQ(errorsSoFar(), std::vector<std::string>{});
+}
+
 TEST_F(ScriptPlayControlTest, AReleasedTriggerResumesPlaying) {
     control().loadScript(script("hold.rsm", "H0, Wait_For_Trigger, 25, 65, 300, 23, start, H1, , , 100, \r\n"
                                             "H1, Burp, 25, 88, 300, 23, H0, , , , 600, \r\n"));
