@@ -1,10 +1,10 @@
 // Saves cut short: a child process saves the command database, a script, the voice phrases of scripts,
 // the Wii map and quillon.ini in a loop with the program's own save code, and is killed (SIGKILL) at
 // random moments. After every kill each file, and each backup a save keeps, must hold one version whole,
-// never part of one. The same executable is the child: "--save-loop KIND FOLDER".
+// never part of one. The child is a fork of the test: the same save code on the same objects, without a
+// program start for each of the many kills (which under the sanitizers cost more than the saves).
 
 #include "AppPaths.h"
-#include "ChildProcess.h"
 #include "FileHelpers.h"
 #include "IniFile.h"
 #include "RobosapienCommands.h"
@@ -17,12 +17,14 @@
 
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace quillon;
 using namespace quillon::testbed;
@@ -125,23 +127,56 @@ const std::map<std::string, Saver (*)(const std::string&)> kKinds{
     {"configuration", configuration},
 };
 
-int saveLoop(const std::string& kind, const std::string& root) {
-    setExePathOverrideForTests(root);
-    const Saver saver = kKinds.at(kind)(root);
-    std::printf("looping\n");
-    std::fflush(stdout);
-    for (int i = 1;; ++i) {
-        saver.save(i % kVersions);
-    }
-}
-
 std::string contentOf(const std::string& file) {
     return fileExists(file) ? loadStringFromFile(file) : std::string("(missing)");
 }
 
-std::string selfPath() {
-    return std::filesystem::read_symlink("/proc/self/exe").string();
-}
+// A child process saving in a loop until it is killed.
+class SaveLoop {
+public:
+    explicit SaveLoop(const Saver& saver) {
+        int ready[2];
+        if (pipe(ready) != 0) {
+            return;
+        }
+        std::fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            try {
+                if (write(ready[1], "s", 1) == 1) {
+                    for (int i = 1;; ++i) {
+                        saver.save(i % kVersions);
+                    }
+                }
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "the save loop failed: %s\n", error.what());
+            }
+            _exit(1);
+        }
+        close(ready[1]);
+        char byte = 0;
+        started_ = pid_ > 0 && read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+    }
+    SaveLoop(const SaveLoop&) = delete;
+    SaveLoop& operator=(const SaveLoop&) = delete;
+    ~SaveLoop() { kill(); }
+
+    // Whether the child got as far as its loop.
+    bool started() const { return started_; }
+    void kill() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool started_ = false;
+};
 
 class SaveUnderKillTest : public ::testing::TestWithParam<std::string> {};
 
@@ -170,11 +205,10 @@ TEST_P(SaveUnderKillTest, EveryKillLeavesOneWholeVersionOfFileAndBackup) {
     std::map<std::string, int> seen;
     int kills = 0;
     for (; kills < kKillsPerKind; ++kills) {
-        ChildProcess child({selfPath(), "--save-loop", kind, tree.root()});
-        ASSERT_FALSE(child.waitForLine(std::regex("looping"), 10s).empty()) << "the saver did not start";
+        SaveLoop child(saver);
+        ASSERT_TRUE(child.started()) << "the saver did not start";
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
-        child.signal(SIGKILL);
-        child.wait(10s);
+        child.kill();
         const std::string content = contentOf(saver.file);
         ASSERT_TRUE(versions.count(content) == 1)
             << "torn " << saver.file << " after kill " << kills + 1 << ":\n"
@@ -201,11 +235,3 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SaveUnderKillTest,
                          });
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--save-loop") {
-        return saveLoop(argv[2], argv[3]);
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
