@@ -99,11 +99,12 @@ private:
                                8000);
     }
 
+    // Sets the remote's buttons (one at a time, or none) and waits until the program has taken them: the
+    // map has seen them and the events it posted are handled.
     void press(uint16_t buttons) {
-        const int before = remote_->reportsSent();
         remote_->setButtons(buttons);
-        QVERIFY(QTest::qWaitFor([&] { return remote_->reportsSent() >= before + 3; }, 3000));
-        QTest::qWait(30);
+        QVERIFY(QTest::qWaitFor([&] { return map_->buttonsDown().empty() == (buttons == 0); }, 3000));
+        QCoreApplication::sendPostedEvents();
     }
 
     static void screenshot(QWidget& widget, const char* name) {
