@@ -107,8 +107,9 @@ std::string GetAppTempFolder() {
 }
 
 bool portableTree() {
-    if (!overrideFolder().empty()) {
-        return true;
+    if (const std::string folder = overrideFolder(); !folder.empty()) {
+        // A test's tree may be of either kind, and the next test's of the other.
+        return fileExists(folder + kPortableMarker);
     }
     // Every path asks, so the tree is looked at once: it does not change kind while the program runs.
     static const bool portable = [] {

@@ -46,8 +46,8 @@ protected:
 
     HostilePeerTest() {
         tree.copyFolders(QUILLON_BIN_DIR, {"codes", "graphics"});
-        fs::copy_file(QUILLONCTL_PATH, tree.path("quillonctl"));
-        tree.write("data/ROBOSAPIEN_V2/script_files/default/hold.rsm",
+        tree.copyIn(QUILLONCTL_PATH, "quillonctl");
+        tree.write(tree.userPath("data/ROBOSAPIEN_V2/script_files/default/hold.rsm"),
                    "VRX_SCRIPT_SETTINGS, loop=false, -1, -1, -1, -1, , , , , -1, \n"
                    "B0, Wait_For_Trigger, 25, 65, 300, 23, start, B1, , , 100, \n"
                    "B1, Stop, 25, 88, 300, 23, B0, , , , 100, \n");

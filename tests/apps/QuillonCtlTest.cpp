@@ -114,7 +114,7 @@ TEST(QuillonCtlTest, CommandsTakesTheCurrentRobotOrSaysWhichIsMissing) {
     EXPECT_EQ(runCtl({"commands", "--robot"}).exitCode, 2);
     EXPECT_EQ(runCtl({"commands", "--colour", "red"}).exitCode, 2);
 
-    tree.write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=toy\n");
+    tree.write(tree.configPath("quillon.ini"), "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=toy\n");
     const Outcome listed = runCtl({"commands"});
     EXPECT_EQ(listed.exitCode, 0) << listed.err;
     EXPECT_NE(listed.out.find("  Walk                      $86"), std::string::npos) << listed.out;
@@ -156,7 +156,7 @@ TEST(QuillonCtlTest, AFailureOutsideTheToolsOwnErrorsExitsWithOneAndSaysWhat) {
     GTEST_SKIP() << "a sanitizer's run-time cannot start in the small address space this test gives the tool";
 #endif
     TempTree tree;
-    fs::copy_file(QUILLONCTL_PATH, tree.path("quillonctl"));
+    tree.copyIn(QUILLONCTL_PATH, "quillonctl");
     // 128 MiB of address space: enough for the tool and a usual robot list, too little for a list
     // line of four million fields, so the memory error escapes the tool's own error handling.
     const auto listRobots = [&] {
@@ -198,23 +198,23 @@ TEST(QuillonCtlTest, GestureClassifyNamesEachFactoryGesture) {
 TEST(QuillonCtlTest, GestureClassifySaysWhatItCannotClassify) {
     TempTree tree;
     writeToyInstallation(tree, "GROUP: Moves, Moves, 1, Walk, clLime, Moves, g.bmp, MOVES\n");
-    tree.write("still.csv", "0,128,128,154\n10,128,128,154\n");
-    const Outcome noPatterns = runCtl({"gesture", "classify", tree.path("still.csv"), "--robot", "TOY"});
+    tree.write(tree.userPath("still.csv"), "0,128,128,154\n10,128,128,154\n");
+    const Outcome noPatterns = runCtl({"gesture", "classify", tree.userPath("still.csv"), "--robot", "TOY"});
     EXPECT_EQ(noPatterns.exitCode, 1);
     EXPECT_NE(noPatterns.err.find("TOY has no gesture patterns"), std::string::npos) << noPatterns.err;
     EXPECT_EQ(runCtl({"gesture", "classify"}).exitCode, 2);
     EXPECT_EQ(runCtl({"gesture", "dance"}).exitCode, 2);
 
     tree.write("codes/TOY-wiimotePatterns.dat", std::string("1.0, 8, 128, 6000, 1, 0").append(976, '\0'));
-    tree.write("bad.csv", "0,128\n");
-    const Outcome outcome =
-        runCtl({"gesture", "classify", tree.path("still.csv"), tree.path("bad.csv"), "--robot", "TOY"});
+    tree.write(tree.userPath("bad.csv"), "0,128\n");
+    const Outcome outcome = runCtl(
+        {"gesture", "classify", tree.userPath("still.csv"), tree.userPath("bad.csv"), "--robot", "TOY"});
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_NE(outcome.err.find(tree.path("still.csv") +
+    EXPECT_NE(outcome.err.find(tree.userPath("still.csv") +
                                ": no gesture: (TWiiDataSamples.getTransformedData) The standard deviation"),
               std::string::npos)
         << outcome.err;
-    EXPECT_NE(outcome.err.find(tree.path("bad.csv") + ": no gesture: (loadWiiTrace)"), std::string::npos)
+    EXPECT_NE(outcome.err.find(tree.userPath("bad.csv") + ": no gesture: (loadWiiTrace)"), std::string::npos)
         << outcome.err;
 }

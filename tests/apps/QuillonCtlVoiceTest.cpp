@@ -97,7 +97,7 @@ public:
 
 TEST(QuillonCtlRecogniseTest, OneLinePerFileAtAnyRate) {
     TempTree tree;
-    const std::string folder = tree.path("waves");
+    const std::string folder = tree.userPath("waves");
     std::filesystem::create_directories(folder);
     const std::string walk = utterance("en-us", "walk forward");
     const std::vector<std::string> files{waveFile(folder, walk, 8000), waveFile(folder, walk, 16000),

@@ -19,7 +19,7 @@ class TwoInstancesTest : public ::testing::Test {
 protected:
     TwoInstancesTest() {
         tree.copyFolders(QUILLON_BIN_DIR, {"codes", "graphics"});
-        fs::copy_file(QUILLONCTL_PATH, tree.path("quillonctl"));
+        tree.copyIn(QUILLONCTL_PATH, "quillonctl");
         tree.write(scriptOf("ROBOSAPIEN_V2", "hold.rsm"),
                    "VRX_SCRIPT_SETTINGS, loop=false, -1, -1, -1, -1, , , , , -1, \n"
                    "B0, Wait_For_Trigger, 25, 65, 300, 23, start, B1, , , 100, \n"
@@ -27,8 +27,8 @@ protected:
         tree.write(scriptOf("ROBOSAPIEN_V2", "wave.rsm"), "W0, Stop, 25, 65, 300, 23, start, , , , 100, \n");
     }
 
-    static std::string scriptOf(const std::string& robot, const std::string& name) {
-        return "data/" + robot + "/script_files/default/" + name;
+    std::string scriptOf(const std::string& robot, const std::string& name) const {
+        return tree.userPath("data/" + robot + "/script_files/default/" + name);
     }
 
     std::unique_ptr<ChildProcess> play(const std::string& robot, const std::string& script) {

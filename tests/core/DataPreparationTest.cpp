@@ -41,38 +41,38 @@ protected:
 TEST_F(DataPreparationTest, FreshInstallationCreatesTheTreeAndCopiesWhatExists) {
     tree.write("codes/ROBOSAPIEN_V2-wiimap.txt", "factory map");
     const TRobotWorkingFiles files = prepareRobotData(*layout, "robosapien_v2");
-    EXPECT_TRUE(tree.exists("data/ROBOSAPIEN_V2/script_files/default"));
-    EXPECT_EQ(tree.read("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-codes.txt"), "factory codes");
-    EXPECT_EQ(tree.read("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-wiimap.txt"), "factory map");
+    EXPECT_TRUE(tree.exists(tree.userPath("data/ROBOSAPIEN_V2/script_files/default")));
+    EXPECT_EQ(tree.read(tree.userPath("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-codes.txt")), "factory codes");
+    EXPECT_EQ(tree.read(tree.userPath("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-wiimap.txt")), "factory map");
     // Optional files missing from the codes folder are no error.
-    EXPECT_FALSE(tree.exists("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-wiigestures.txt"));
-    EXPECT_FALSE(tree.exists("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-wiimotePatterns.dat"));
-    EXPECT_EQ(files.codesFile, tree.path("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-codes.txt"));
-    EXPECT_EQ(files.wiiMapFile, tree.path("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-wiimap.txt"));
-    EXPECT_EQ(files.gestureListFile, tree.path("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-wiigestures.txt"));
+    EXPECT_FALSE(tree.exists(tree.userPath("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-wiigestures.txt")));
+    EXPECT_FALSE(tree.exists(tree.userPath("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-wiimotePatterns.dat")));
+    EXPECT_EQ(files.codesFile, tree.userPath("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-codes.txt"));
+    EXPECT_EQ(files.wiiMapFile, tree.userPath("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-wiimap.txt"));
+    EXPECT_EQ(files.gestureListFile, tree.userPath("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-wiigestures.txt"));
 }
 
 TEST_F(DataPreparationTest, ExistingWorkingCopiesAreNeverReplaced) {
     prepareRobotData(*layout, "ROBOSAPIEN_V2");
-    tree.write("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-codes.txt", "user edits");
+    tree.write(tree.userPath("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-codes.txt"), "user edits");
     tree.write("codes/ROBOSAPIEN_V2-codes.txt", "newer factory codes");
     tree.write("codes/ROBOSAPIEN_V2-wiimap.txt", "new factory map");
-    std::filesystem::remove(tree.path("data/ROBOSAPIEN_V2/script_files/default"));
+    std::filesystem::remove(tree.userPath("data/ROBOSAPIEN_V2/script_files/default"));
 
     prepareRobotData(*layout, "ROBOSAPIEN_V2");
-    EXPECT_TRUE(tree.exists("data/ROBOSAPIEN_V2/script_files/default"));
-    EXPECT_EQ(tree.read("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-codes.txt"), "user edits");
-    EXPECT_FALSE(tree.exists("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-wiimap.txt"));
+    EXPECT_TRUE(tree.exists(tree.userPath("data/ROBOSAPIEN_V2/script_files/default")));
+    EXPECT_EQ(tree.read(tree.userPath("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-codes.txt")), "user edits");
+    EXPECT_FALSE(tree.exists(tree.userPath("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-wiimap.txt")));
 }
 
 TEST_F(DataPreparationTest, AWorkingCodesFileLostToAnEarlierFailureIsCopiedAgain) {
-    std::filesystem::create_directories(tree.path("data/ROBOSAPIEN_V2"));
+    std::filesystem::create_directories(tree.userPath("data/ROBOSAPIEN_V2"));
     prepareRobotData(*layout, "ROBOSAPIEN_V2");
-    EXPECT_EQ(tree.read("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-codes.txt"), "factory codes");
+    EXPECT_EQ(tree.read(tree.userPath("data/ROBOSAPIEN_V2/ROBOSAPIEN_V2-codes.txt")), "factory codes");
 }
 
 TEST_F(DataPreparationTest, MissingRequiredFileAndUnknownRobotRaise) {
-    std::filesystem::remove(tree.path("codes/ROBOSAPIEN_V2-codes.txt"));
+    tree.remove("codes/ROBOSAPIEN_V2-codes.txt");
     EXPECT_EQ(errorOf("ROBOSAPIEN_V2"),
               "(TfrmMain.dataPathInitialization) Unable to find the ROBOSAPIEN_V2 code file: " +
                   tree.path("codes/ROBOSAPIEN_V2-codes.txt") + ".");
@@ -80,16 +80,16 @@ TEST_F(DataPreparationTest, MissingRequiredFileAndUnknownRobotRaise) {
 }
 
 TEST_F(DataPreparationTest, FoldersThatCannotBeCreatedRaiseTheirMessages) {
-    tree.write("data", "a file where the data folder belongs");
+    tree.write(tree.userPath("data"), "a file where the data folder belongs");
     EXPECT_EQ(errorOf("ROBOSAPIEN_V2"),
-              "(TfrmMain.dataPathInitialization) Unable to create the data directory: " + tree.path("data/") +
-                  ".");
-    std::filesystem::remove(tree.path("data"));
+              "(TfrmMain.dataPathInitialization) Unable to create the data directory: " +
+                  tree.userPath("data/") + ".");
+    std::filesystem::remove(tree.userPath("data"));
 
-    tree.write("data/ROBOSAPIEN_V2/script_files", "a file where the script folder belongs");
+    tree.write(tree.userPath("data/ROBOSAPIEN_V2/script_files"), "a file where the script folder belongs");
     EXPECT_EQ(errorOf("ROBOSAPIEN_V2"), "(TfrmMain.scriptPathInitialization) Unable to create the "
                                         "ROBOSAPIEN_V2 script *performance* directory: " +
-                                            tree.path("data/ROBOSAPIEN_V2/script_files/default/") + ".");
+                                            tree.userPath("data/ROBOSAPIEN_V2/script_files/default/") + ".");
 }
 
 TEST(DataLayoutTest, PathsUseTheListSpellingAndRejectUnknownRobots) {
@@ -97,10 +97,10 @@ TEST(DataLayoutTest, PathsUseTheListSpellingAndRejectUnknownRobots) {
     tree.write("codes/ROBOT-LIST.TXT", "1,ROBOT_ID_ALL,false,false\n3,ROBOSAPIEN_V2,false,false\n");
     const TRobotList robots;
     const TDataLayout layout(robots);
-    EXPECT_EQ(layout.robotDataPath("robosapien_v2"), tree.path("data/ROBOSAPIEN_V2/"));
-    EXPECT_EQ(layout.robotScriptsPath("ROBOSAPIEN_V2"), tree.path("data/ROBOSAPIEN_V2/script_files/"));
+    EXPECT_EQ(layout.robotDataPath("robosapien_v2"), tree.userPath("data/ROBOSAPIEN_V2/"));
+    EXPECT_EQ(layout.robotScriptsPath("ROBOSAPIEN_V2"), tree.userPath("data/ROBOSAPIEN_V2/script_files/"));
     EXPECT_EQ(layout.buildScriptFilespec("ROBOSAPIEN_V2", "dance.rsm"),
-              tree.path("data/ROBOSAPIEN_V2/script_files/default/dance.rsm"));
+              tree.userPath("data/ROBOSAPIEN_V2/script_files/default/dance.rsm"));
     EXPECT_EQ(layout.robotNameToCodesFilename("robosapien_v2"), "ROBOSAPIEN_V2-codes.txt");
     EXPECT_EQ(layout.robotNameToWiiMotePatternsFilename("ROBOSAPIEN_V2"),
               "ROBOSAPIEN_V2-wiimotePatterns.dat");
@@ -139,12 +139,12 @@ TEST_F(DataPreparationTest, ExampleScriptsComeOnceAndNeverReplaceTheUsersFiles) 
     tree.write("examples/ROBOSAPIEN_V2/dance-party.rsm", "factory dance");
     tree.write("examples/ROBOSAPIEN_V2/voice-to-script.txt", "\"Say hello\",\"SAY HELLO\",say-hello.rsm\n");
     prepareRobotData(*layout, "ROBOSAPIEN_V2");
-    const std::string scripts = "data/ROBOSAPIEN_V2/script_files/default/";
+    const std::string scripts = tree.userPath("data/ROBOSAPIEN_V2/script_files/default/");
     EXPECT_EQ(tree.read(scripts + "say-hello.rsm"), "factory hello");
     EXPECT_EQ(tree.read(scripts + "voice-to-script.txt"), "\"Say hello\",\"SAY HELLO\",say-hello.rsm\n");
     // The user changes one example and deletes another: preparing again brings back neither.
     tree.write(scripts + "say-hello.rsm", "my hello");
-    std::filesystem::remove(tree.path(scripts + "dance-party.rsm"));
+    tree.remove(scripts + "dance-party.rsm");
     prepareRobotData(*layout, "ROBOSAPIEN_V2");
     EXPECT_EQ(tree.read(scripts + "say-hello.rsm"), "my hello");
     EXPECT_FALSE(tree.exists(scripts + "dance-party.rsm"));

@@ -19,10 +19,10 @@ std::string entry(const std::string& date, const std::string& message) {
 
 TEST(ErrorLogTest, AppendsEntriesWithoutTruncating) {
     TempTree tree;
-    tree.write("quillon-errors.txt", "earlier content\r\n");
+    tree.write(tree.userPath("quillon-errors.txt"), "earlier content\r\n");
     writeErrorLog("Program startup.");
     writeErrorLog("(TfrmMain) Something failed.");
-    const std::string log = tree.read("quillon-errors.txt");
+    const std::string log = tree.read(tree.userPath("quillon-errors.txt"));
     std::smatch date;
     ASSERT_TRUE(std::regex_search(log, date, std::regex("-{37}\r\n([^\r\n]+)\r\n")));
     EXPECT_EQ(log, "earlier content\r\n" + entry(date[1], "Program startup.") +
@@ -32,7 +32,7 @@ TEST(ErrorLogTest, AppendsEntriesWithoutTruncating) {
 TEST(ErrorLogTest, CreatesTheLogWhenMissing) {
     TempTree tree;
     writeErrorLog("first");
-    EXPECT_NE(tree.read("quillon-errors.txt").find(">>>> first\r\n"), std::string::npos);
+    EXPECT_NE(tree.read(tree.userPath("quillon-errors.txt")).find(">>>> first\r\n"), std::string::npos);
 }
 
 TEST(ErrorLogTest, TwoProcessesLoggingAtOnceLoseNoEntry) {
@@ -43,7 +43,7 @@ TEST(ErrorLogTest, TwoProcessesLoggingAtOnceLoseNoEntry) {
             writeErrorLog("process " + std::to_string(process) + " entry " + std::to_string(i));
         }
     }));
-    const std::string log = tree.read("quillon-errors.txt");
+    const std::string log = tree.read(tree.userPath("quillon-errors.txt"));
     std::smatch date;
     ASSERT_TRUE(std::regex_search(log, date, std::regex("-{37}\r\n([^\r\n]+)\r\n")));
     for (int process = 0; process < 2; ++process) {

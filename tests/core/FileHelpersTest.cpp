@@ -23,10 +23,10 @@ TEST(IncludesTest, IncludedLinesReplaceTheIncludeLineUntouched) {
 
 TEST(IncludesTest, MissingMainOrIncludedFileRaisesTheOpenError) {
     TempTree tree;
-    EXPECT_THROW(loadTStringsWithIncludes(tree.root(), tree.path("none.txt")), EFileError);
-    tree.write("main.txt", "INCLUDE: gone.txt\n");
+    EXPECT_THROW(loadTStringsWithIncludes(tree.root(), tree.userPath("none.txt")), EFileError);
+    tree.write(tree.userPath("main.txt"), "INCLUDE: gone.txt\n");
     try {
-        loadTStringsWithIncludes(tree.root(), tree.path("main.txt"));
+        loadTStringsWithIncludes(tree.root(), tree.userPath("main.txt"));
         ADD_FAILURE();
     } catch (const EFileError& e) {
         EXPECT_NE(std::string(e.what()).find("gone.txt"), std::string::npos) << e.what();
@@ -35,16 +35,16 @@ TEST(IncludesTest, MissingMainOrIncludedFileRaisesTheOpenError) {
 
 TEST(StringFileTest, RoundTripAndMissingFileMessage) {
     TempTree tree;
-    StringToFile("a\r\nb", tree.path("x.txt"));
-    EXPECT_EQ(loadStringFromFile(tree.path("x.txt")), "a\r\nb");
-    StringToFile("", tree.path("x.txt"));
-    EXPECT_EQ(loadStringFromFile(tree.path("x.txt")), "");
+    StringToFile("a\r\nb", tree.userPath("x.txt"));
+    EXPECT_EQ(loadStringFromFile(tree.userPath("x.txt")), "a\r\nb");
+    StringToFile("", tree.userPath("x.txt"));
+    EXPECT_EQ(loadStringFromFile(tree.userPath("x.txt")), "");
     try {
-        loadStringFromFile(tree.path("y.txt"));
+        loadStringFromFile(tree.userPath("y.txt"));
         ADD_FAILURE();
     } catch (const EFileError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "(loadStringFromFile) \"" + tree.path("y.txt") + "\" does not exist.");
+                  "(loadStringFromFile) \"" + tree.userPath("y.txt") + "\" does not exist.");
     }
     EXPECT_THROW(StringToFile("x", tree.path("no/such/folder/x.txt")), EFileError);
 }
@@ -53,7 +53,7 @@ TEST(StringFileTest, RoundTripAndMissingFileMessage) {
 TEST(StringFileTest, FailedWriteKeepsThePreviousContent) {
     TempTree tree;
     const std::string previous(1000, 'p');
-    StringToFile(previous, tree.path("keep.txt"));
+    StringToFile(previous, tree.userPath("keep.txt"));
 
     struct rlimit saved {};
     getrlimit(RLIMIT_FSIZE, &saved);
@@ -61,12 +61,12 @@ TEST(StringFileTest, FailedWriteKeepsThePreviousContent) {
     struct rlimit small = saved;
     small.rlim_cur = 4096;
     setrlimit(RLIMIT_FSIZE, &small);
-    EXPECT_THROW(StringToFile(std::string(100000, 'n'), tree.path("keep.txt")), EFileError);
+    EXPECT_THROW(StringToFile(std::string(100000, 'n'), tree.userPath("keep.txt")), EFileError);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
 
-    EXPECT_EQ(loadStringFromFile(tree.path("keep.txt")), previous);
-    EXPECT_EQ(FileListAsStrings(tree.path("keep*")), TDynamicStringArray{"keep.txt"})
+    EXPECT_EQ(loadStringFromFile(tree.userPath("keep.txt")), previous);
+    EXPECT_EQ(FileListAsStrings(tree.userPath("keep*")), TDynamicStringArray{"keep.txt"})
         << "no temporary file left";
 }
 
@@ -103,13 +103,13 @@ TEST(FileListTest, WildcardsIgnoreCaseAndSkipDotEntries) {
 
 TEST(RawAudioTest, LittleEndianSamplesAndOddSizes) {
     TempTree tree;
-    tree.write("a.raw", std::string("\x01\x00\xff\xff\x00\x80", 6));
-    EXPECT_EQ(loadRawAudioFile(tree.path("a.raw")), (TDynamicSampleArray{1, -1, -32768}));
-    tree.write("empty.raw", "");
-    EXPECT_TRUE(loadRawAudioFile(tree.path("empty.raw")).empty());
-    tree.write("odd.raw", "abc");
+    tree.write(tree.userPath("a.raw"), std::string("\x01\x00\xff\xff\x00\x80", 6));
+    EXPECT_EQ(loadRawAudioFile(tree.userPath("a.raw")), (TDynamicSampleArray{1, -1, -32768}));
+    tree.write(tree.userPath("empty.raw"), "");
+    EXPECT_TRUE(loadRawAudioFile(tree.userPath("empty.raw")).empty());
+    tree.write(tree.userPath("odd.raw"), "abc");
     try {
-        loadRawAudioFile(tree.path("odd.raw"));
+        loadRawAudioFile(tree.userPath("odd.raw"));
         ADD_FAILURE();
     } catch (const EQuillonError& e) {
         EXPECT_STREQ(e.what(), "(loadRawAudioFile) Audio file size cannot be odd.");

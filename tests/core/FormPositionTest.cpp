@@ -9,7 +9,7 @@ using quillon::testbed::TempTree;
 
 TEST(FormPositionTest, SavedGeometryComesBackAsDesignedPlacement) {
     TempTree tree;
-    TIniFile ini(tree.path("quillon.ini"));
+    TIniFile ini(tree.configPath("quillon.ini"));
     SaveFormPosToIniFile("frmScriptShop", TFormPlacement{10, 20, 300, 400, TFormPlacementMode::designed},
                          ini);
     TFormPlacement placement{0, 0, 50, 60, TFormPlacementMode::screenCenter};
@@ -26,7 +26,7 @@ TEST(FormPositionTest, SavedGeometryComesBackAsDesignedPlacement) {
 
 TEST(FormPositionTest, NothingStoredKeepsTheDesignedPlacement) {
     TempTree tree;
-    TIniFile ini(tree.path("quillon.ini"));
+    TIniFile ini(tree.configPath("quillon.ini"));
     TFormPlacement designed{5, 6, 70, 80, TFormPlacementMode::designed};
     LoadFormPosFromIniFile("frmMain", designed, ini, false);
     EXPECT_EQ((std::array{designed.top, designed.left, designed.height, designed.width}),

@@ -47,8 +47,8 @@ TEST_F(InstanceMessagesTest, TriggerLabels) {
 }
 
 TEST_F(InstanceMessagesTest, TriggerBroadcastsFollowTheTargetAndScript) {
-    tree.write("data/B/script_files/default/.keep", "");
-    tree.write("data/A/script_files/default/.keep", "");
+    tree.write(tree.userPath("data/B/script_files/default/.keep"), "");
+    tree.write(tree.userPath("data/A/script_files/default/.keep"), "");
     world->messenger.broadcastTriggerRobotCommand("trigger_B", "wave.rsm");
     world->messenger.broadcastTriggerRobotCommand("trigger_B", "");
     world->messenger.broadcastTriggerRobotCommand("trigger_A", ""); // own robot, no script: nothing
@@ -77,14 +77,14 @@ TEST_F(InstanceMessagesTest, TriggerBroadcastsFollowTheTargetAndScript) {
     EXPECT_EQ(world->bus.sent.back().wParam, 65'537u);
     EXPECT_EQ(world->passParameters.getTriggerScript("A"), "dance.rsm");
     EXPECT_EQ(world->passParameters.getTriggerScript("B"), "dance.rsm");
-    EXPECT_FALSE(tree.exists("data/C"));
+    EXPECT_FALSE(tree.exists(tree.userPath("data/C")));
 }
 
 TEST_F(InstanceMessagesTest, ScriptNamesFromOtherProcessesMustBePlainScriptFiles) {
-    tree.write("data/B/script_files/default/.keep", "");
+    tree.write(tree.userPath("data/B/script_files/default/.keep"), "");
     for (const std::string hostile : {"../../../../etc/passwd", "/tmp/x.rsm", "sub/x.rsm", "..rsm", "x.txt",
                                       "", " x.rsm", "x.rsm\nmore", "x\n.rsm"}) {
-        tree.write("data/B/script_files/default/trigger-script-parameter.txt", hostile);
+        tree.write(tree.userPath("data/B/script_files/default/trigger-script-parameter.txt"), hostile);
         EXPECT_NE(errorOf([&] {
                       world->passParameters.getTriggerScript("B");
                   }).find("Refused the trigger script name"),
@@ -92,11 +92,11 @@ TEST_F(InstanceMessagesTest, ScriptNamesFromOtherProcessesMustBePlainScriptFiles
             << hostile;
         EXPECT_THROW(world->passParameters.setTriggerScript("B", hostile), EQuillonError) << hostile;
     }
-    tree.write("data/B/script_files/default/trigger-script-parameter.txt", "My Dance.RSM");
+    tree.write(tree.userPath("data/B/script_files/default/trigger-script-parameter.txt"), "My Dance.RSM");
     EXPECT_EQ(world->passParameters.getTriggerScript("B"), "My Dance.RSM");
     EXPECT_EQ(errorOf([&] { world->passParameters.getTriggerScript("C"); }),
               "(loadStringFromFile) \"" +
-                  tree.path("data/C/script_files/default/trigger-script-parameter.txt") +
+                  tree.userPath("data/C/script_files/default/trigger-script-parameter.txt") +
                   "\" does not exist.");
 }
 

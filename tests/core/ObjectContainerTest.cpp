@@ -99,26 +99,26 @@ TEST(ObjectContainerTest, SavesInKeyOrderWithoutExcludedObjects) {
     values.Add(item("a", "1"));
     EXPECT_EQ(values.saveToString(), "a, 1\r\nb, 2\r\n");
     EXPECT_EQ(values.count(), 3);
-    values.SaveToFile(tree.path("v.txt"));
+    values.SaveToFile(tree.userPath("v.txt"));
     TNamedValues loaded;
-    loaded.LoadFromFile(tree.path("v.txt"));
+    loaded.LoadFromFile(tree.userPath("v.txt"));
     EXPECT_EQ(loaded.count(), 2);
-    EXPECT_EQ(loaded.fileName(), tree.path("v.txt"));
+    EXPECT_EQ(loaded.fileName(), tree.userPath("v.txt"));
 
     TNamedValues empty;
-    empty.SaveToFile(tree.path("empty.txt"));
-    EXPECT_EQ(tree.read("empty.txt"), "");
+    empty.SaveToFile(tree.userPath("empty.txt"));
+    EXPECT_EQ(tree.read(tree.userPath("empty.txt")), "");
 }
 
 TEST(ObjectContainerTest, SaveToDiskKeepsABackupAndNeedsALoadedFile) {
     TempTree tree;
-    tree.write("v.txt", "a, 1\r\n");
+    tree.write(tree.userPath("v.txt"), "a, 1\r\n");
     TNamedValues values;
-    values.LoadFromFile(tree.path("v.txt"));
+    values.LoadFromFile(tree.userPath("v.txt"));
     values.Add(item("b", "2"));
     values.saveToDisk();
-    EXPECT_EQ(tree.read("v.~txt"), "a, 1\r\n");
-    EXPECT_EQ(tree.read("v.txt"), "a, 1\r\nb, 2\r\n");
+    EXPECT_EQ(tree.read(tree.userPath("v.~txt")), "a, 1\r\n");
+    EXPECT_EQ(tree.read(tree.userPath("v.txt")), "a, 1\r\nb, 2\r\n");
 
     TNamedValues fromText;
     fromText.loadFromString("a, 1");
@@ -129,15 +129,15 @@ TEST(ObjectContainerTest, SaveToDiskKeepsABackupAndNeedsALoadedFile) {
 // An object that cannot be written must not cost the user the file on disk.
 TEST(ObjectContainerTest, AnObjectThatCannotBeWrittenLeavesFileAndBackupAlone) {
     TempTree tree;
-    tree.write("v.txt", "a, 1\r\n");
+    tree.write(tree.userPath("v.txt"), "a, 1\r\n");
     TNamedValues values;
-    values.LoadFromFile(tree.path("v.txt"));
+    values.LoadFromFile(tree.userPath("v.txt"));
     values.Add(item("z", "unwritable"));
     EXPECT_EQ(errorOf([&] { values.saveToDisk(); }), "(TNamedValue.saveToString) cannot write z");
-    EXPECT_EQ(tree.read("v.txt"), "a, 1\r\n");
-    EXPECT_FALSE(tree.exists("v.~txt"));
-    EXPECT_THROW(values.SaveToFile(tree.path("v.txt")), EQuillonError);
-    EXPECT_EQ(tree.read("v.txt"), "a, 1\r\n");
+    EXPECT_EQ(tree.read(tree.userPath("v.txt")), "a, 1\r\n");
+    EXPECT_FALSE(tree.exists(tree.userPath("v.~txt")));
+    EXPECT_THROW(values.SaveToFile(tree.userPath("v.txt")), EQuillonError);
+    EXPECT_EQ(tree.read(tree.userPath("v.txt")), "a, 1\r\n");
 }
 
 TEST(ObjectContainerTest, DeleteRunsTheHookAndUnknownKeysRaise) {

@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             commands->getCommandBySpecialUsageLabel(command.specialUsageLabel);
         }
         // What a save writes loads again to the same commands.
-        commands->SaveToFile(tree.path("codes/TOY-saved.txt"));
-        const TRobosapienCommands saved("TOY", tree.path("codes/TOY-saved.txt"));
+        commands->SaveToFile(tree.userPath("TOY-saved.txt"));
+        const TRobosapienCommands saved("TOY", tree.userPath("TOY-saved.txt"));
         if (saved.getCommandCount() != commands->getCommandCount() ||
             saved.getCommandGroupCount() != commands->getCommandGroupCount()) {
             fuzz::fault("the saved database differs");

@@ -8,8 +8,9 @@ using namespace quillon;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto& tree = fuzz::fuzzTree();
-    tree.write("data/TOY-patterns.dat", std::string(reinterpret_cast<const char*>(data), size));
-    const std::string fileName = tree.path("data/TOY-patterns.dat");
+    tree.write(tree.userPath("data/TOY-patterns.dat"),
+               std::string(reinterpret_cast<const char*>(data), size));
+    const std::string fileName = tree.userPath("data/TOY-patterns.dat");
     try {
         wiipatterns::loadDataFile_binary(fileName);
     } catch (const EQuillonError& error) {

@@ -9,8 +9,8 @@ using namespace quillon;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto& tree = fuzz::fuzzTree();
-    tree.write("quillon.ini", std::string(reinterpret_cast<const char*>(data), size));
-    TIniFile ini(tree.path("quillon.ini"));
+    tree.write(tree.configPath("quillon.ini"), std::string(reinterpret_cast<const char*>(data), size));
+    TIniFile ini(tree.configPath("quillon.ini"));
     try {
         for (const std::string& section : ini.readSections()) {
             for (const std::string& line : ini.readSection(section)) {
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz::fault("a written value does not read back");
         }
     } catch (const EQuillonError& error) {
-        fuzz::expectNamesFile(error, tree.path("quillon.ini"));
+        fuzz::expectNamesFile(error, tree.configPath("quillon.ini"));
     }
     return 0;
 }

@@ -30,19 +30,19 @@ void walkChains(const TScriptDocument& document) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TRobosapienCommands& commands = fuzz::factoryCommands();
     const auto& tree = fuzz::fuzzTree();
-    tree.write("s.rsm", std::string(reinterpret_cast<const char*>(data), size));
+    tree.write(tree.userPath("s.rsm"), std::string(reinterpret_cast<const char*>(data), size));
     TScriptFileContent content;
     try {
-        content = TScriptFile::load(tree.path("s.rsm"), commands);
+        content = TScriptFile::load(tree.userPath("s.rsm"), commands);
     } catch (const EQuillonError& error) {
-        fuzz::expectNamesFile(error, tree.path("s.rsm"));
+        fuzz::expectNamesFile(error, tree.userPath("s.rsm"));
         return 0;
     }
     try {
         walkChains(*content.document);
         // A save reads back to the same lines.
-        TScriptFile::save(*content.document, content.loop, tree.path("saved.rsm"));
-        const TScriptFileContent saved = TScriptFile::load(tree.path("saved.rsm"), commands);
+        TScriptFile::save(*content.document, content.loop, tree.userPath("saved.rsm"));
+        const TScriptFileContent saved = TScriptFile::load(tree.userPath("saved.rsm"), commands);
         if (TScriptFile::toLines(*saved.document, saved.loop) !=
             TScriptFile::toLines(*content.document, content.loop)) {
             fuzz::fault("a saved script reads back differently");

@@ -8,21 +8,21 @@ using namespace quillon;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto& tree = fuzz::fuzzTree();
-    tree.write("voice-to-script.txt", std::string(reinterpret_cast<const char*>(data), size));
+    tree.write(tree.userPath("voice-to-script.txt"), std::string(reinterpret_cast<const char*>(data), size));
     TVoiceCommandToScript table;
     try {
-        table.LoadFromFile(tree.path("voice-to-script.txt"));
+        table.LoadFromFile(tree.userPath("voice-to-script.txt"));
     } catch (const EQuillonError& error) {
-        fuzz::expectNamesFile(error, tree.path("voice-to-script.txt"));
+        fuzz::expectNamesFile(error, tree.userPath("voice-to-script.txt"));
         return 0;
     }
     try {
         for (const std::string& phrase : table.getListOfVoiceRecognitionPhrases()) {
             table.findByScriptFilename(table.findByVoiceCommand(phrase));
         }
-        table.SaveToFile(tree.path("saved.txt"));
+        table.SaveToFile(tree.userPath("saved.txt"));
         TVoiceCommandToScript saved;
-        saved.LoadFromFile(tree.path("saved.txt"));
+        saved.LoadFromFile(tree.userPath("saved.txt"));
         if (!saved.Equals(&table)) {
             fuzz::fault("a saved voice table reads back differently");
         }

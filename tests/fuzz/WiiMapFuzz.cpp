@@ -16,12 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     const auto& tree = fuzz::fuzzTree();
     const std::vector<std::string> parts = fuzz::splitInput(data, size, 2);
-    tree.write("data/TOY-wiimap.txt", parts[0]);
-    tree.write("data/TOY-wiigestures.txt", parts[1]);
+    tree.write(tree.userPath("data/TOY-wiimap.txt"), parts[0]);
+    tree.write(tree.userPath("data/TOY-wiigestures.txt"), parts[1]);
     const auto map = fuzz::loadOrExpectNamedRefusal<EWiiMapFileError>(
         [&] {
-            return std::make_unique<TWiiMap>("TOY", tree.path("data/TOY-wiigestures.txt"),
-                                             tree.path("data/TOY-wiimap.txt"), tree.path("codes/"),
+            return std::make_unique<TWiiMap>("TOY", tree.userPath("data/TOY-wiigestures.txt"),
+                                             tree.userPath("data/TOY-wiimap.txt"), tree.path("codes/"),
                                              commandExists);
         },
         tree.root());
@@ -36,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const std::string& gesture : map->gestureNames()) {
             map->gestureToRobotCommand("nunchakuC", gesture);
         }
-        map->SaveToFile(tree.path("data/saved-wiimap.txt"));
-        const TWiiMap saved("TOY", tree.path("data/TOY-wiigestures.txt"), tree.path("data/saved-wiimap.txt"),
-                            tree.path("codes/"), commandExists);
+        map->SaveToFile(tree.userPath("data/saved-wiimap.txt"));
+        const TWiiMap saved("TOY", tree.userPath("data/TOY-wiigestures.txt"),
+                            tree.userPath("data/saved-wiimap.txt"), tree.path("codes/"), commandExists);
     } catch (const std::exception& error) {
         fuzz::fault(std::string("a loaded Wii map fails: ") + error.what());
     }

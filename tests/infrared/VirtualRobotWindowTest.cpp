@@ -76,8 +76,8 @@ private slots:
             script += id + ", " + steps[i].command + ", 25, " + std::to_string(65 + 23 * i) + ", 300, 23, " +
                       previous + ", " + next + ", , , " + std::to_string(steps[i].waitMs) + ", \r\n";
         }
-        tree.write("walk-and-wave.rsm", script);
-        session.playControl().loadScript(tree.path("walk-and-wave.rsm"));
+        tree.write(tree.userPath("walk-and-wave.rsm"), script);
+        session.playControl().loadScript(tree.userPath("walk-and-wave.rsm"));
         session.playControl().startPlayingTheScript();
 
         QListWidget* timeline = window.timeline();

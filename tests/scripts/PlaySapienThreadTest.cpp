@@ -268,8 +268,8 @@ TEST_F(PlaySapienThreadTest, AFailingPassIsReportedAndLiveCommandsStillWork) {
 TEST_F(PlaySapienThreadTest, TriggerBlocksBroadcastWithTheirScript) {
     chain({{"Trigger_Other", 10}, {"Trigger_Toy", 10}, {"Trigger_Other", 10}}, "wave.rsm");
     document.findByIDOrDie("b2", "test").triggerScript.clear();
-    tree.write("data/OTHER/script_files/default/.keep", "");
-    tree.write("data/TOY/script_files/default/.keep", "");
+    tree.write(tree.userPath("data/OTHER/script_files/default/.keep"), "");
+    tree.write(tree.userPath("data/TOY/script_files/default/.keep"), "");
     startEngine();
     play();
     ASSERT_TRUE(workshop.waitFor(WM_PLAY_HAS_ENDED, 2, 2s));
@@ -279,10 +279,12 @@ TEST_F(PlaySapienThreadTest, TriggerBlocksBroadcastWithTheirScript) {
     EXPECT_EQ(world->bus.sent[0].name, MSG_TRIGGER_ROBOT);
     EXPECT_EQ(world->bus.sent[0].wParam, 0x10006u);
     EXPECT_EQ(world->bus.sent[0].lParam, 1u);
-    EXPECT_EQ(tree.read("data/OTHER/script_files/default/trigger-script-parameter.txt"), "wave.rsm");
+    EXPECT_EQ(tree.read(tree.userPath("data/OTHER/script_files/default/trigger-script-parameter.txt")),
+              "wave.rsm");
     // Aimed at this instance's own robot, with a script: broadcast, and this instance acts on it too.
     EXPECT_EQ(world->bus.sent[1].wParam, 0x10005u);
-    EXPECT_EQ(tree.read("data/TOY/script_files/default/trigger-script-parameter.txt"), "wave.rsm");
+    EXPECT_EQ(tree.read(tree.userPath("data/TOY/script_files/default/trigger-script-parameter.txt")),
+              "wave.rsm");
     EXPECT_EQ(world->bus.sent[2].lParam, 0u);
 }
 

@@ -137,9 +137,9 @@ TEST(ScriptDocumentTest, SpecialBlocksAreNeverWritten) {
     TempTree tree;
     TScriptDocument document;
     buildChain(document);
-    document.SaveToFile(tree.path("s.rsm"));
+    document.SaveToFile(tree.userPath("s.rsm"));
     TScriptDocument loaded;
-    loaded.LoadFromFile(tree.path("s.rsm"));
+    loaded.LoadFromFile(tree.userPath("s.rsm"));
     EXPECT_EQ(loaded.count(), 5);
     EXPECT_EQ(loaded.findByIDOrNil("start"), nullptr);
     EXPECT_EQ(loaded.getFirstCommandBlockName(), "a");

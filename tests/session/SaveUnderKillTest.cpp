@@ -184,8 +184,8 @@ TEST_P(SaveUnderKillTest, EveryKillLeavesOneWholeVersionOfFileAndBackup) {
     const std::string kind = GetParam();
     TempTree tree;
     tree.copyFolders(QUILLON_BIN_DIR, {"codes", "graphics"});
-    forceDirectories(tree.path("data"));
-    const Saver saver = kKinds.at(kind)(tree.root());
+    forceDirectories(tree.userPath("data"));
+    const Saver saver = kKinds.at(kind)(tree.userPath(""));
 
     // The versions whole, as the same save code writes them when nothing cuts it short.
     std::set<std::string> versions;

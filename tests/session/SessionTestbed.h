@@ -61,9 +61,9 @@ protected:
     TScriptPlayControl& control() { return session->playControl(); }
 
     std::string script(const std::string& name, const std::string& text) {
-        const std::string path = "data/ROBOSAPIEN_V1/script_files/default/" + name;
+        const std::string path = tree.userPath("data/ROBOSAPIEN_V1/script_files/default/" + name);
         tree.write(path, text);
-        return tree.path(path);
+        return path;
     }
 
     // Hands the messages posted so far to the play control until done() holds.

@@ -133,7 +133,7 @@ private:
 
     // A generated utterance as a wave file the simulator speaks.
     QString wave(const std::string& name) {
-        const std::string path = tree_->path(name + ".wav");
+        const std::string path = tree_->userPath(name + ".wav");
         if (!fileExists(path)) {
             writeWaveFile(path, SpeechFeeder::readRaw(speech_.rawFile(name)), 8000);
         }
@@ -154,7 +154,7 @@ private:
     // The caller calls, is answered and calibrated; voice control then hears the call.
     void callUntilRecognitionRuns() {
         startSimulator({"--caller", "friend", "--voice", wave("sk-reading"), "--record",
-                        QString::fromStdString(tree_->path("call.wav")), "--verbose"});
+                        QString::fromStdString(tree_->userPath("call.wav")), "--verbose"});
         QVERIFY2(waitForSimulator("^call 1218: answered$", 30000), qPrintable(simulatorLines_.join('\n')));
         QVERIFY(QTest::qWaitFor([&] { return skype_->link().callInProgress(); }, 5000));
         QCOMPARE(skype_->link().callerHandle(), std::string("friend"));
@@ -277,7 +277,7 @@ private slots:
         TWaveFile recording;
         TWaveFile welcome;
         std::string error;
-        QVERIFY2(recording.LoadWaveFile(tree_->path("call.wav"), error), error.c_str());
+        QVERIFY2(recording.LoadWaveFile(tree_->userPath("call.wav"), error), error.c_str());
         QVERIFY2(welcome.LoadWaveFile(audioFolder() + TSkypeLink::kWelcomePrompt, error), error.c_str());
         const long at = findPrompt(recording.samplesAsSmallInts(), welcome.samplesAsSmallInts());
         QVERIFY2(at >= 8000 && at < 3 * 16000, qPrintable(QString::number(at)));

@@ -188,6 +188,9 @@ TEST(VideoHostPageTest, FillsEveryPlaceHolderAndRefusesWhatCannotPlay) {
         return "(VIDEOHELPMANAGER::loadVideoFile) Refused the video location \"" + location +
                "\": only http, https and file locations can be shown.";
     };
+    // An installed tree's page is among the user's files: a location in the program folder becomes absolute.
+    const std::string programFolder =
+        tree.layout() == quillon::testbed::TreeLayout::portable ? "" : tree.root();
     const Case cases[] = {
         {"http://videos.invalid/watch?v=1", true, "http://videos.invalid/watch?v=1&amp;autoplay=1", ""},
         {"http://videos.invalid/watch?v=1&autoplay=1", true,
@@ -196,8 +199,8 @@ TEST(VideoHostPageTest, FillsEveryPlaceHolderAndRefusesWhatCannotPlay) {
         {"HTTPS://videos.invalid/v", false, "HTTPS://videos.invalid/v", ""},
         {"http://videos.invalid/\"><script>alert(1)</script>", false,
          "http://videos.invalid/&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;", ""},
-        {"docs/manual.html#wii-map", false, "docs/manual.html#wii-map", ""},
-        {"docs/it's a clip.html", false, "docs/it&#39;s a clip.html", ""},
+        {"docs/manual.html#wii-map", false, programFolder + "docs/manual.html#wii-map", ""},
+        {"docs/it's a clip.html", false, programFolder + "docs/it&#39;s a clip.html", ""},
         {tree.path("docs/manual.html"), false, tree.path("docs/manual.html"), ""},
         {"file://" + tree.path("docs/it%27s%20a%20clip.html"), false,
          "file://" + tree.path("docs/it%27s%20a%20clip.html"), ""},
@@ -224,7 +227,7 @@ TEST(VideoHostPageTest, FillsEveryPlaceHolderAndRefusesWhatCannotPlay) {
             continue;
         }
         const std::string page = prepareVideoHostPage(c.location, c.autoplay);
-        EXPECT_EQ(page, tree.path("video/videohelp-ready.html"));
+        EXPECT_EQ(page, tree.userPath("video/videohelp-ready.html"));
         EXPECT_EQ(loadStringFromFile(page),
                   "<video src=\"" + c.filledWith + "\"></video><a href=\"" + c.filledWith + "\">")
             << c.location;
@@ -235,7 +238,7 @@ TEST(VideoHostPageTest, FillsEveryPlaceHolderAndRefusesWhatCannotPlay) {
         errorOf([] { prepareVideoHostPage("http://videos.invalid/v", false); }),
         "(VIDEOHELPMANAGER::loadVideoFile) Unable to find the substitution variable in the template video "
         "host page: %%VIDEO_FILE_NAME%%");
-    fs::remove(tree.path("video/videohelp.html"));
+    tree.remove("video/videohelp.html");
     EXPECT_EQ(errorOf([] { prepareVideoHostPage("http://videos.invalid/v", false); }),
               "(VIDEOHELPMANAGER::loadVideoFile) Unable to find the template host web page: " +
                   tree.path("video/videohelp.html"));

@@ -77,14 +77,14 @@ TEST(ScriptBankTest, OnlySaneScriptsOfTheRobotAreAccepted) {
     tree.copyFolders(QUILLON_BIN_DIR, {"codes", "graphics"});
     const TRobosapienCommands commands("ROBOSAPIEN_V1", tree.path("codes/ROBOSAPIEN_V1-codes.txt"));
     const auto check = [&](const std::string& text) {
-        tree.write("in.rsm", text);
-        return errorOf([&] { TScriptBank::checkDownloadedScript(tree.path("in.rsm"), commands); });
+        tree.write(tree.userPath("in.rsm"), text);
+        return errorOf([&] { TScriptBank::checkDownloadedScript(tree.userPath("in.rsm"), commands); });
     };
     const std::string good =
         kSettings + block("Burp_0", "Burp", "start", "Roar_1") + block("Roar_1", "Roar", "Burp_0", "");
     EXPECT_EQ(check(good), "(no error)");
-    tree.write("in.rsm", good);
-    const TScriptFileContent content = TScriptBank::checkDownloadedScript(tree.path("in.rsm"), commands);
+    tree.write(tree.userPath("in.rsm"), good);
+    const TScriptFileContent content = TScriptBank::checkDownloadedScript(tree.userPath("in.rsm"), commands);
     EXPECT_EQ(content.document->getFirstCommandBlockName(), "Burp_0");
 
     const std::string prefix = "(TScriptBank.checkDownloadedScript) ";
@@ -119,7 +119,7 @@ TEST(ScriptBankTest, OnlySaneScriptsOfTheRobotAreAccepted) {
         EXPECT_EQ(error.rfind(prefix + reason, 0), 0u) << error;
     }
     EXPECT_EQ(errorOf([&] {
-                  TScriptBank::checkDownloadedScript(tree.path("none.rsm"), commands);
+                  TScriptBank::checkDownloadedScript(tree.userPath("none.rsm"), commands);
               }).rfind(prefix + "The downloaded file cannot be read", 0),
               0u);
 }

@@ -29,7 +29,8 @@ private:
     std::unique_ptr<TempTree> tree_;
 
     std::string quillonIniText() const {
-        return tree_->exists("quillon.ini") ? tree_->read("quillon.ini") : "";
+        return tree_->exists(tree_->configPath("quillon.ini")) ? tree_->read(tree_->configPath("quillon.ini"))
+                                                               : "";
     }
 
     std::unique_ptr<TfrmSelectRobot> shownWindow(const QStringList& arguments) {
@@ -63,11 +64,11 @@ private slots:
         QVERIFY(!window->helpBox()->toPlainText().isEmpty());
         QVERIFY(!window->helpBox()->toPlainText().contains("%ROBOT_COMMAND"));
         QVERIFY(!window->helpBox()->toPlainText().contains("\\par"));
-        QVERIFY(!tree_->exists("data"));
+        QVERIFY(!tree_->exists(tree_->userPath("data")));
     }
 
     void okStoresTheRobotAndStartsQuillonWithTheArguments() {
-        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=roboraptor_v1\n");
+        tree_->write(tree_->configPath("quillon.ini"), "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=roboraptor_v1\n");
         auto window = shownWindow({"-NOUSB"});
         QCOMPARE(window->robotNames()->currentItem()->text(), QString("ROBORAPTOR_V1"));
         const auto items = window->robotNames()->findItems("ROBOSAPIEN_V1", Qt::MatchFixedString);
@@ -76,10 +77,9 @@ private slots:
         QTest::mouseClick(window->okButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return tree_->exists("quillon-arguments.txt"); }, 5000));
         QCOMPARE(QString::fromStdString(tree_->read("quillon-arguments.txt")), QString("-NOUSB\n"));
-        QCOMPARE(
-            QString::fromStdString(
-                TIniFile(tree_->path("quillon.ini")).readString("MAIN_CONFIGURATION", "CURRENT_ROBOT", "")),
-            QString("ROBOSAPIEN_V1"));
+        QCOMPARE(QString::fromStdString(TIniFile(tree_->configPath("quillon.ini"))
+                                            .readString("MAIN_CONFIGURATION", "CURRENT_ROBOT", "")),
+                 QString("ROBOSAPIEN_V1"));
         QVERIFY(!window->isVisible());
     }
 
@@ -100,7 +100,8 @@ private slots:
     }
 
     void cancelWritesNothingAndStartsNothing() {
-        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOREPTILE_V1\n");
+        tree_->write(tree_->configPath("quillon.ini"),
+                     "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOREPTILE_V1\n");
         auto window = shownWindow({});
         QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
         QVERIFY(!window->isVisible());
@@ -113,7 +114,7 @@ private slots:
     }
 
     void aStoredRobotThatIsNotListedIsReported() {
-        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=R2D2\n");
+        tree_->write(tree_->configPath("quillon.ini"), "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=R2D2\n");
         QString message;
         answerNextModal<QMessageBox>([&message](QMessageBox* box) {
             message = box->text();

@@ -181,8 +181,8 @@ TEST(AudioQueueTest, ContentsAndFileLeaveTheQueueAsItWas) {
     TAudioQueue queue(4, 8000);
     queue.addBuffer(filled(queue, 7));
     queue.addBuffer(filled(queue, -7));
-    queue.SaveToFile(tree.path("record.raw"));
-    const std::string bytes = tree.read("record.raw");
+    queue.SaveToFile(tree.userPath("record.raw"));
+    const std::string bytes = tree.read(tree.userPath("record.raw"));
     ASSERT_EQ(bytes.size(), 4000U);
     EXPECT_EQ(static_cast<uint8_t>(bytes[0]), 7);
     EXPECT_EQ(static_cast<uint8_t>(bytes[2001]), 0xFF);

@@ -75,12 +75,12 @@ private slots:
 
     void activationAndRefreshListTheRecordingsWithTheirDates() {
         openWith(TFakeSpeechServer::folder());
-        tree->write("sphinx/walk.raw", recording());
-        tree->write("sphinx/Stop.RAW", recording());
-        tree->write("sphinx/walk.wav", "");
-        tree->write("sphinx/notes.txt", "");
-        setModified(tree->path("sphinx/walk.raw"), 2021, 3, 4, 5, 6, 7);
-        setModified(tree->path("sphinx/Stop.RAW"), 2022, 12, 31, 23, 59, 58);
+        tree->write(tree->userPath("sphinx/walk.raw"), recording());
+        tree->write(tree->userPath("sphinx/Stop.RAW"), recording());
+        tree->write(tree->userPath("sphinx/walk.wav"), "");
+        tree->write(tree->userPath("sphinx/notes.txt"), "");
+        setModified(tree->userPath("sphinx/walk.raw"), 2021, 3, 4, 5, 6, 7);
+        setModified(tree->userPath("sphinx/Stop.RAW"), 2022, 12, 31, 23, 59, 58);
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -88,8 +88,8 @@ private slots:
         QCOMPARE(lines(*window->lstRawFiles()),
                  QStringList({"2022-12-31 23:59:58 Stop.RAW", "2021-03-04 05:06:07 walk.raw"}));
 
-        tree->write("sphinx/turn.raw", recording());
-        setModified(tree->path("sphinx/turn.raw"), 2023, 1, 2, 3, 4, 5);
+        tree->write(tree->userPath("sphinx/turn.raw"), recording());
+        setModified(tree->userPath("sphinx/turn.raw"), 2023, 1, 2, 3, 4, 5);
         QTest::mouseClick(window->cmdRefreshFileList(), Qt::LeftButton);
         QCOMPARE(lines(*window->lstRawFiles()),
                  QStringList({"2022-12-31 23:59:58 Stop.RAW", "2023-01-02 03:04:05 turn.raw",
@@ -98,7 +98,7 @@ private slots:
 
     void aNameWithABlankCannotBeSplit() {
         openWith(TFakeSpeechServer::folder());
-        tree->write("sphinx/my voice.raw", recording());
+        tree->write(tree->userPath("sphinx/my voice.raw"), recording());
         window->refreshFileList();
         window->lstRawFiles()->setCurrentRow(0);
         QCOMPARE(errorOf([&] { window->lstRawFilesDblClick(); }),
@@ -109,10 +109,10 @@ private slots:
     void aWaveFileTheEngineDidNotWriteIsMissing() {
         TFakeSpeechServer fake;
         openWith(TFakeSpeechServer::folder());
-        tree->write("sphinx/walk.raw", recording());
+        tree->write(tree->userPath("sphinx/walk.raw"), recording());
         window->refreshFileList();
         window->lstRawFiles()->setCurrentRow(0);
-        const std::string wave = tree->path("sphinx/walk.wav");
+        const std::string wave = tree->userPath("sphinx/walk.wav");
         QCOMPARE(errorOf([&] { window->lstRawFilesDblClick(); }),
                  "(TfrmRawFilePlayer.playTheSound) Missing sound file: " + std::string(CRLF) + "  " + wave +
                      ".");
@@ -123,7 +123,7 @@ private slots:
     void aDoubleClickedRecordingIsWrittenAsAWaveFileBesideItAndPlayed() {
         openWith(QUILLON_BIN_DIR "/sphinx/");
         QVERIFY2(thread->waitForReady(60s), thread->failure().c_str());
-        tree->write("sphinx/walk.raw", recording());
+        tree->write(tree->userPath("sphinx/walk.raw"), recording());
         window->show();
         window->refreshFileList();
         QListWidget& list = *window->lstRawFiles();
@@ -131,7 +131,7 @@ private slots:
         const QRect entry = list.visualItemRect(list.item(0));
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, entry.center());
         QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, entry.center());
-        const std::string wave = tree->path("sphinx/walk.wav");
+        const std::string wave = tree->userPath("sphinx/walk.wav");
         QCOMPARE(played, std::vector<std::string>({wave}));
         TWaveFile written;
         std::string errorText;

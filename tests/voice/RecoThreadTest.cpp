@@ -108,9 +108,9 @@ TEST_F(RecoThreadTest, CallsRunOnTheThreadAndBringTheirResultsBack) {
     fake.result("GO");
     fake.statusAfter(0, 1);
     const TempTree tree;
-    tree.write("x.raw", std::string(4, '\0'));
+    tree.write(tree.userPath("x.raw"), std::string(4, '\0'));
     std::string text;
-    thread.getRecoFromFile_SyncCall().doRecoFromFile_ext(tree.path("x.raw"), 300, 1000, text);
+    thread.getRecoFromFile_SyncCall().doRecoFromFile_ext(tree.userPath("x.raw"), 300, 1000, text);
     EXPECT_EQ(text, "GO");
     thread.getSetContext_SyncCall().doSetContext_ext("/c", {"GO"});
     thread.getSet_N_SyncCall().doSet_N_ext(1, 1.0);

@@ -48,9 +48,9 @@ TEST(SphinxLinkBindingTest, AfterAFailedResetNoCallReachesTheLibraryItUnloaded) 
     // the reset loads it again.
     const TempTree tree;
     std::filesystem::copy_file(TFakeSpeechServer::folder() + TSphinxLink::kLibraryName,
-                               tree.path(TSphinxLink::kLibraryName));
-    TSphinxLink link(tree.root(), tree.root(), "config-sphinx.txt");
-    std::filesystem::remove(tree.path(TSphinxLink::kLibraryName));
+                               tree.userPath(TSphinxLink::kLibraryName));
+    TSphinxLink link(tree.userPath(""), tree.userPath(""), "config-sphinx.txt");
+    std::filesystem::remove(tree.userPath(TSphinxLink::kLibraryName));
     const std::string notFound = "(TSphinxLink.validDLL) speech recognition server DLL not found.";
     EXPECT_EQ(errorOf([&] { link.resetEngine(); }), notFound);
     struct Case {
@@ -221,16 +221,16 @@ TEST_F(SphinxLinkTest, CalibrationIsCompleteOnlyWhenTheLibrarySaysTwo) {
 
 TEST_F(SphinxLinkTest, RecognisingAFileRunsOneWholeUtterance) {
     const TempTree tree;
-    tree.write("speech.raw", std::string("\x01\x00\x02\x00\x03\x00", 6));
-    tree.write("odd.raw", "abc");
+    tree.write(tree.userPath("speech.raw"), std::string("\x01\x00\x02\x00\x03\x00", 6));
+    tree.write(tree.userPath("odd.raw"), "abc");
     fake.statusAfter(0, 1);
     fake.result("STOP");
-    EXPECT_EQ(link->recoFromFile(tree.path("speech.raw"), 300, 1000), "STOP");
+    EXPECT_EQ(link->recoFromFile(tree.userPath("speech.raw"), 300, 1000), "STOP");
     EXPECT_EQ(fake.log(), "beginUtterance(300,1000);processAudio(3:1);endUtterance;");
-    EXPECT_EQ(errorOf([&] { link->recoFromFile(tree.path("odd.raw"), 300, 1000); }),
+    EXPECT_EQ(errorOf([&] { link->recoFromFile(tree.userPath("odd.raw"), 300, 1000); }),
               "(loadRawAudioFile) Audio file size cannot be odd.");
     fake.statusAfter(0, -1);
-    EXPECT_EQ(errorOf([&] { link->recoFromFile(tree.path("speech.raw"), 300, 1000); }),
+    EXPECT_EQ(errorOf([&] { link->recoFromFile(tree.userPath("speech.raw"), 300, 1000); }),
               "(TSphinxLink.recognizeText) The utterance was too long.");
 }
 

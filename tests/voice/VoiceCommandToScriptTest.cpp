@@ -52,25 +52,25 @@ TEST(VoiceCommandToScriptTest, FileRoundTripAndBadLines) {
     TVoiceCommandToScript table;
     table.newMapping("Say \"hello\", robot", "hello.rsm");
     table.newMapping("wave", "wave.rsm");
-    table.SaveToFile(tree.path("voice-to-script.txt"));
-    EXPECT_EQ(loadStringFromFile(tree.path("voice-to-script.txt")),
+    table.SaveToFile(tree.userPath("voice-to-script.txt"));
+    EXPECT_EQ(loadStringFromFile(tree.userPath("voice-to-script.txt")),
               "\"Say \"\"hello\"\", robot\",\"SAY HELLO ROBOT\",hello.rsm\r\n\"wave\",\"WAVE\",wave.rsm\r\n");
 
     TVoiceCommandToScript loaded;
-    loaded.LoadFromFile(tree.path("voice-to-script.txt"));
+    loaded.LoadFromFile(tree.userPath("voice-to-script.txt"));
     EXPECT_TRUE(loaded.Equals(&table));
     EXPECT_EQ(loaded.findByScriptFilename("hello.rsm"), "Say \"hello\", robot");
 
-    tree.write("bad.txt", "\"a\",\"A\",a.rsm\n\n\"b\",\"B\",b.rsm,extra\n");
+    tree.write(tree.userPath("bad.txt"), "\"a\",\"A\",a.rsm\n\n\"b\",\"B\",b.rsm,extra\n");
     TVoiceCommandToScript bad;
-    EXPECT_EQ(errorOf([&] { bad.LoadFromFile(tree.path("bad.txt")); }),
+    EXPECT_EQ(errorOf([&] { bad.LoadFromFile(tree.userPath("bad.txt")); }),
               "(TVoiceCommandToScriptObject.fromString) Invalid string: \"b\",\"B\",b.rsm,extra.\r\n(" +
-                  tree.path("bad.txt") + ", line 3)");
+                  tree.userPath("bad.txt") + ", line 3)");
     // A line without a phrase is refused on loading, not later when voice control asks for the phrases.
-    tree.write("bad.txt", "\"a\",\"A\",a.rsm\n\"hello\",\"\",b.rsm\n");
-    EXPECT_EQ(errorOf([&] { bad.LoadFromFile(tree.path("bad.txt")); }),
+    tree.write(tree.userPath("bad.txt"), "\"a\",\"A\",a.rsm\n\"hello\",\"\",b.rsm\n");
+    EXPECT_EQ(errorOf([&] { bad.LoadFromFile(tree.userPath("bad.txt")); }),
               "(TVoiceCommandToScriptObject.fromString) No voice phrase: \"hello\",\"\",b.rsm.\r\n(" +
-                  tree.path("bad.txt") + ", line 2)");
+                  tree.userPath("bad.txt") + ", line 2)");
 }
 
 TEST(VoiceCommandToScriptTest, ScriptFileNamesMustStayInTheScriptFolder) {

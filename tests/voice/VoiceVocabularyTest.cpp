@@ -109,7 +109,7 @@ TEST(VolumeThresholdsTest, VerdictsSofteningAndRecordingChecks) {
 
 TEST(VolumeThresholdsTest, AfterASaveTheSilenceLevelReadsAsTheSavedFlag) {
     TempTree tree;
-    TIniFile ini(tree.path("quillon.ini"));
+    TIniFile ini(tree.configPath("quillon.ini"));
     TVolumeThresholds fresh;
     fresh.load(ini);
     EXPECT_EQ(fresh.userVoice, 0);

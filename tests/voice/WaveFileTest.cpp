@@ -39,9 +39,9 @@ struct TLoad {
 class WaveFileTest : public ::testing::Test {
 protected:
     TLoad load(const std::string& bytes) {
-        tree.write("test.wav", bytes);
+        tree.write(tree.userPath("test.wav"), bytes);
         TLoad result;
-        result.loaded = wave.LoadWaveFile(tree.path("test.wav"), result.errorText);
+        result.loaded = wave.LoadWaveFile(tree.userPath("test.wav"), result.errorText);
         return result;
     }
 
@@ -138,7 +138,7 @@ TEST_F(WaveFileTest, FilesThatCannotBeReadGiveTheReadError) {
         EXPECT_EQ(result.errorText, kReadError);
     }
     std::string errorText;
-    EXPECT_FALSE(wave.LoadWaveFile(tree.path("missing.wav"), errorText));
+    EXPECT_FALSE(wave.LoadWaveFile(tree.userPath("missing.wav"), errorText));
     EXPECT_EQ(errorText, kReadError);
 }
 
@@ -148,7 +148,7 @@ TEST_F(WaveFileTest, EightThousandFramesAtEightThousandPerSecondLastOneSecond) {
     EXPECT_EQ(wave.frameCount(), 8000);
     EXPECT_EQ(wave.dataByteCount(), 16000);
     EXPECT_EQ(wave.durationMs(), 1000);
-    EXPECT_EQ(wave.fileName(), tree.path("test.wav"));
+    EXPECT_EQ(wave.fileName(), tree.userPath("test.wav"));
     EXPECT_EQ(std::string(wave.getBytesAsChars().begin(), wave.getBytesAsChars().end()), samples);
     ASSERT_EQ(wave.samplesAsSmallInts().size(), 8000U);
     EXPECT_EQ(wave.samplesAsSmallInts()[0], -32000);
@@ -205,9 +205,9 @@ TEST_F(WaveFileTest, AHugeStatedDataSizeFailsWithoutAskingForTheMemory) {
 
 TEST_F(WaveFileTest, WrittenSamplesReadBackAsTheyWere) {
     const TDynamicSmallIntArray samples{0, 1, -1, 32767, -32768, 1234};
-    writeWaveFile(tree.path("out.wav"), samples, 16000);
+    writeWaveFile(tree.userPath("out.wav"), samples, 16000);
     std::string error;
-    ASSERT_TRUE(wave.LoadWaveFile(tree.path("out.wav"), error)) << error;
+    ASSERT_TRUE(wave.LoadWaveFile(tree.userPath("out.wav"), error)) << error;
     EXPECT_EQ(wave.samplesAsSmallInts(), samples);
     EXPECT_EQ(wave.samplesPerSecond(), 16000u);
     EXPECT_EQ(wave.channels(), 1);

@@ -221,7 +221,7 @@ TEST_F(WaveOutWrapperTest, TheLastBufferIsPaddedWithSilenceAndNothingFollowsIt) 
 TEST_F(WaveOutWrapperTest, APromptPlaysToItsEndAndThePlayerSaysSoAfterItsLength) {
     TAwakeSink sink;
     ASSERT_TRUE(sink.awake());
-    TMonitorRecording monitor(tree.path("monitor.wav"));
+    TMonitorRecording monitor(tree.userPath("monitor.wav"));
     ASSERT_TRUE(monitor.started());
     // The recording's first data comes a moment after its stream is connected.
     processEventsUntil([] { return false; }, 500ms);

@@ -90,8 +90,9 @@ private slots:
         child<QCheckBox>("chkShowReports")->setChecked(true);
         remote_->setAccelerometer(0x90, 0x91, 0x92);
         QTRY_VERIFY_WITH_TIMEOUT(historyHas("R 31  00 00 90 91 92 "), 5000);
-        window_->saveHistory(tree_->path("history.txt"));
-        QVERIFY(QString::fromStdString(tree_->read("history.txt")).contains("R 31  00 00 90 91 92 \r\n"));
+        window_->saveHistory(tree_->userPath("history.txt"));
+        QVERIFY(QString::fromStdString(tree_->read(tree_->userPath("history.txt")))
+                    .contains("R 31  00 00 90 91 92 \r\n"));
         QTest::mouseClick(child<QPushButton>("cmdClear"), Qt::LeftButton);
         QCOMPARE(window_->lstHistory()->count(), 0);
     }

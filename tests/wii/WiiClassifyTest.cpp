@@ -69,28 +69,29 @@ TEST(WiiClassifyTest, HeaderErrors) {
     };
     TempTree tree;
     for (const Case& c : cases) {
-        tree.write("p.dat", header(c.header));
+        tree.write(tree.userPath("p.dat"), header(c.header));
         EXPECT_EQ(errorOf([&] {
-                      TWiiClassify classifier(tree.path("p.dat"));
+                      TWiiClassify classifier(tree.userPath("p.dat"));
                       EXPECT_EQ(classifier.categories().getCategoryCount(), 0);
                   }),
-                  c.error == "(no error)" ? c.error : c.error + "\r\n(" + tree.path("p.dat") + ")")
+                  c.error == "(no error)" ? c.error : c.error + "\r\n(" + tree.userPath("p.dat") + ")")
             << c.header;
     }
     // Conversion comes before the version check.
-    tree.write("p.dat", header("9.9, eight, 128, 6000, 1, 0"));
-    EXPECT_NE(errorOf([&] { TWiiClassify(tree.path("p.dat")); }).find("eight"), std::string::npos);
-    EXPECT_EQ(errorOf([&] { TWiiClassify(tree.path("none.dat")); }), "(no error)");
-    tree.write("p.dat", header("1.0, 8, 128, 6000, 1, 2") + pattern(0.5, "wave"));
-    EXPECT_EQ(errorOf([&] { TWiiClassify(tree.path("p.dat")); }),
-              load + "The file ends within pattern 2 of 2.\r\n(" + tree.path("p.dat") + ")");
+    tree.write(tree.userPath("p.dat"), header("9.9, eight, 128, 6000, 1, 0"));
+    EXPECT_NE(errorOf([&] { TWiiClassify(tree.userPath("p.dat")); }).find("eight"), std::string::npos);
+    EXPECT_EQ(errorOf([&] { TWiiClassify(tree.userPath("none.dat")); }), "(no error)");
+    tree.write(tree.userPath("p.dat"), header("1.0, 8, 128, 6000, 1, 2") + pattern(0.5, "wave"));
+    EXPECT_EQ(errorOf([&] { TWiiClassify(tree.userPath("p.dat")); }),
+              load + "The file ends within pattern 2 of 2.\r\n(" + tree.userPath("p.dat") + ")");
 }
 
 TEST(WiiClassifyTest, CategoriesFollowTheNamesInAlphabeticalOrder) {
     TempTree tree;
-    tree.write("p.dat", header("1.0, 8, 128, 6000, 1, 4") + pattern(0.1, "wave") + pattern(0.5, "punch") +
-                            pattern(0.9, "Circle") + pattern(0.2, "Wave"));
-    TWiiClassify classifier(tree.path("p.dat"));
+    tree.write(tree.userPath("p.dat"), header("1.0, 8, 128, 6000, 1, 4") + pattern(0.1, "wave") +
+                                           pattern(0.5, "punch") + pattern(0.9, "Circle") +
+                                           pattern(0.2, "Wave"));
+    TWiiClassify classifier(tree.userPath("p.dat"));
     ASSERT_EQ(classifier.categories().getCategoryCount(), 3);
     EXPECT_EQ(classifier.IDToCategory(0), "Circle");
     EXPECT_EQ(classifier.IDToCategory(1), "punch");
@@ -122,15 +123,15 @@ TEST(WiiClassifyTest, CategoriesFollowTheNamesInAlphabeticalOrder) {
 TEST(WiiClassifyTest, ALabelOf128CharactersIsReadWhole) {
     TempTree tree;
     const std::string longName(128, 'g');
-    tree.write("p.dat", header("1.0, 8, 128, 6000, 1, 1") + pattern(0.5, longName));
-    TWiiClassify classifier(tree.path("p.dat"));
+    tree.write(tree.userPath("p.dat"), header("1.0, 8, 128, 6000, 1, 1") + pattern(0.5, longName));
+    TWiiClassify classifier(tree.userPath("p.dat"));
     EXPECT_EQ(classifier.IDToCategory(0), longName);
 }
 
 TEST(WiiClassifyTest, AMissingFileIsReportedAndLeavesNoCategories) {
     TempTree tree;
     std::string shown;
-    TWiiClassify classifier(tree.path("missing.dat"), [&](const std::string& text) { shown = text; });
+    TWiiClassify classifier(tree.userPath("missing.dat"), [&](const std::string& text) { shown = text; });
     EXPECT_EQ(shown, "WiiMote accelerometer pattern file not found.  No patterns loaded.");
     TPNNValueTypeArray activations;
     std::string name;
@@ -143,16 +144,16 @@ TEST(WiiClassifyTest, PatternsFilesRoundTrip) {
     TDynamicWiiNeuralNetPatternsArray patterns{{TPNNValueTypeArray(6000, 0.25), "lift"},
                                                {TPNNValueTypeArray(6000, -1.5), "shake"}};
     patterns[1].inputs[5999] = 7.0;
-    wiipatterns::saveDataFile_binary(patterns, tree.path("p.dat"));
-    const std::string bytes = tree.read("p.dat");
+    wiipatterns::saveDataFile_binary(patterns, tree.userPath("p.dat"));
+    const std::string bytes = tree.read(tree.userPath("p.dat"));
     EXPECT_EQ(bytes.size(), 1000u + 2 * (48000 + 128));
     EXPECT_EQ(bytes.substr(0, 25), std::string("1.0, 8, 128, 6000, 1, 2\0\0", 25));
-    const TDynamicWiiNeuralNetPatternsArray loaded = wiipatterns::loadDataFile_binary(tree.path("p.dat"));
+    const TDynamicWiiNeuralNetPatternsArray loaded = wiipatterns::loadDataFile_binary(tree.userPath("p.dat"));
     ASSERT_EQ(loaded.size(), 2u);
     EXPECT_EQ(loaded[1].label, "shake");
     EXPECT_EQ(loaded[1].inputs, patterns[1].inputs);
     EXPECT_EQ(errorOf([&] {
-                  wiipatterns::saveDataFile_binary({{TPNNValueTypeArray(3), "x"}}, tree.path("q.dat"));
+                  wiipatterns::saveDataFile_binary({{TPNNValueTypeArray(3), "x"}}, tree.userPath("q.dat"));
               }),
               "(TWiiClassify.saveDataFile_binary) A pattern of \"x\" has 3 inputs instead of 6000.");
 }

@@ -271,8 +271,8 @@ TEST(WiiDataSamplesTest, SavesItsSamplesAsText) {
     samples.add(reading(1, 2, 3, 0.5));
     samples.add(reading(4, 5, 6, 0.5 + 10 / 86'400'000.0));
     samples.setGestureMarkerIndices(0, 1);
-    samples.SaveToFile(tree.path("samples.txt"));
-    const std::string text = tree.read("samples.txt");
+    samples.SaveToFile(tree.userPath("samples.txt"));
+    const std::string text = tree.read(tree.userPath("samples.txt"));
     EXPECT_NE(text.find("NumSamples: 2\r\nGestureDetectionIndices: 0, 0, 1, 1\r\n"), std::string::npos)
         << text;
     EXPECT_NE(text.find("\r\n4, 5, 6 | 0, 0, 0 | 43200010, 10 | 0.500000115740741, 1.15740740"),

@@ -267,9 +267,9 @@ private slots:
                  QString("You have made changes to the WiiMote map.  Would you like to save them now?"));
         QCOMPARE(texts[1], QString("WiiMote map successfully updated."));
         QVERIFY(!editor_->mapModified());
-        const std::string saved = tree_->read("data/ROBOSAPIEN_V1/ROBOSAPIEN_V1-wiimap.txt");
+        const std::string saved = tree_->read(tree_->userPath("data/ROBOSAPIEN_V1/ROBOSAPIEN_V1-wiimap.txt"));
         QVERIFY(saved.find("Burp, wiiButton, 1, (wiiButton: wiiButtonHome)\r\n") != std::string::npos);
-        QVERIFY(tree_->exists("data/ROBOSAPIEN_V1/ROBOSAPIEN_V1-wiimap.~txt"));
+        QVERIFY(tree_->exists(tree_->userPath("data/ROBOSAPIEN_V1/ROBOSAPIEN_V1-wiimap.~txt")));
         // Pressing Home in the shifted layer now burps.
         editor_->pages()->setCurrentWidget(editor_->tab("tabPlay"));
         press(0x0080);
@@ -325,7 +325,8 @@ private slots:
         QCOMPARE(editor_->findChild<TInstructionsBox*>("memoInstructions")->documentName(),
                  std::string("wiimote-interface-instructions-tab-record.rtf"));
         TGestureRecorder* recorder = editor_->recorder();
-        const std::string patternsFile = tree_->path("data/ROBOSAPIEN_V1/ROBOSAPIEN_V1-wiimotePatterns.dat");
+        const std::string patternsFile =
+            tree_->userPath("data/ROBOSAPIEN_V1/ROBOSAPIEN_V1-wiimotePatterns.dat");
         const size_t before = wiipatterns::loadDataFile_binary(patternsFile).size();
         recorder->nameField()->setText("zigzag");
         recorder->examplesField()->setValue(2);
@@ -344,11 +345,11 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(recorder->recorded(), n + 1, 3000);
         }
         QVERIFY(!recorder->armed());
-        QVERIFY(tree_->exists("data/ROBOSAPIEN_V1/gestures/zigzag/01.csv"));
-        QVERIFY(tree_->exists("data/ROBOSAPIEN_V1/gestures/zigzag/02.csv"));
+        QVERIFY(tree_->exists(tree_->userPath("data/ROBOSAPIEN_V1/gestures/zigzag/01.csv")));
+        QVERIFY(tree_->exists(tree_->userPath("data/ROBOSAPIEN_V1/gestures/zigzag/02.csv")));
         QCOMPARE(wiipatterns::loadDataFile_binary(patternsFile).size(), before + 2);
-        QVERIFY(tree_->read("data/ROBOSAPIEN_V1/ROBOSAPIEN_V1-wiigestures.txt").find("zigzag\n") !=
-                std::string::npos);
+        QVERIFY(tree_->read(tree_->userPath("data/ROBOSAPIEN_V1/ROBOSAPIEN_V1-wiigestures.txt"))
+                    .find("zigzag\n") != std::string::npos);
         recorder->findChild<QPushButton*>("cmdRecordReloadNeuralNetworks")->click();
         QVERIFY(editor_->classifier()->categories().categoryToID("zigzag") >= 0);
         QCOMPARE(editor_->playHistory()->item(editor_->playHistory()->count() - 1)->text(),

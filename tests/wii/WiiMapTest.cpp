@@ -29,10 +29,10 @@ protected:
     // A map of the given lines with a gesture list of circle and punch.
     std::unique_ptr<TWiiMap> mapOf(const std::string& lines,
                                    std::function<bool(const std::string&)> known = {}) {
-        tree.write("data/R-wiigestures.txt", "circle\npunch\n");
-        tree.write("data/R-wiimap.txt", lines);
-        return std::make_unique<TWiiMap>("R", tree.path("data/R-wiigestures.txt"),
-                                         tree.path("data/R-wiimap.txt"), tree.path("codes/"),
+        tree.write(tree.userPath("data/R-wiigestures.txt"), "circle\npunch\n");
+        tree.write(tree.userPath("data/R-wiimap.txt"), lines);
+        return std::make_unique<TWiiMap>("R", tree.userPath("data/R-wiigestures.txt"),
+                                         tree.userPath("data/R-wiimap.txt"), tree.path("codes/"),
                                          std::move(known));
     }
 
@@ -142,7 +142,7 @@ TEST_F(WiiMapTest, LoadingAppendsTheBuiltInsAndSortsByKey) {
 }
 
 TEST_F(WiiMapTest, WithoutAMapFileThereIsNothingAtAll) {
-    TWiiMap map("R", tree.path("none-gestures.txt"), tree.path("none.txt"), tree.path("codes/"));
+    TWiiMap map("R", tree.userPath("none-gestures.txt"), tree.userPath("none.txt"), tree.path("codes/"));
     EXPECT_EQ(map.getElementCount(), 0);
     EXPECT_FALSE(map.isShiftButton("wiiButtonA"));
     EXPECT_TRUE(map.getCalibrationRequired());
@@ -181,49 +181,51 @@ TEST_F(WiiMapTest, BadLinesNameTheirMessageFileAndLine) {
                   known);
             ADD_FAILURE() << "no error for " << c.line;
         } catch (const EWiiMapFileError& error) {
-            EXPECT_EQ(error.fileName, tree.path("data/R-wiimap.txt")) << c.line;
+            EXPECT_EQ(error.fileName, tree.userPath("data/R-wiimap.txt")) << c.line;
             EXPECT_EQ(error.lineNumber, 3) << c.line;
             EXPECT_EQ(std::string(error.what()),
-                      c.message + "\r\n(" + tree.path("data/R-wiimap.txt") + ", line 3)");
+                      c.message + "\r\n(" + tree.userPath("data/R-wiimap.txt") + ", line 3)");
         }
     }
-    tree.write("data/empty-wiimap.txt", "");
-    EXPECT_EQ(errorOf([&] { TWiiMap("R", "", tree.path("data/empty-wiimap.txt"), tree.path("codes/")); }),
+    tree.write(tree.userPath("data/empty-wiimap.txt"), "");
+    EXPECT_EQ(errorOf([&] { TWiiMap("R", "", tree.userPath("data/empty-wiimap.txt"), tree.path("codes/")); }),
               "(TWiiMap.LoadFromFile) Wii Map elements file is empty.\r\n(" +
-                  tree.path("data/empty-wiimap.txt") + ")");
+                  tree.userPath("data/empty-wiimap.txt") + ")");
     // Gestures need a gesture list.
-    tree.write("data/G-wiimap.txt", "Walk, wiiGesture, 0, (wiiGesture: circle | nunchakuZ | Moves)\r\n");
+    tree.write(tree.userPath("data/G-wiimap.txt"),
+               "Walk, wiiGesture, 0, (wiiGesture: circle | nunchakuZ | Moves)\r\n");
     EXPECT_EQ(
-        errorOf([&] { TWiiMap("G", tree.path("data/none.txt"), tree.path("data/G-wiimap.txt"), ""); }),
+        errorOf(
+            [&] { TWiiMap("G", tree.userPath("data/none.txt"), tree.userPath("data/G-wiimap.txt"), ""); }),
         "(TWiiMap.parseItemLine) Gesture events are not permitted in a Wii map file without a corresponding "
         "gesture list file.\r\n(" +
-            tree.path("data/G-wiimap.txt") + ", line 1)");
+            tree.userPath("data/G-wiimap.txt") + ", line 1)");
 }
 
 TEST_F(WiiMapTest, SavingKeepsABackupAndAFailedSaveLosesNothing) {
     const auto map = mapOf(kSmallMap);
     map->saveToDisk();
-    EXPECT_EQ(tree.read("data/R-wiimap.~txt"), kSmallMap);
-    const std::string saved = tree.read("data/R-wiimap.txt");
+    EXPECT_EQ(tree.read(tree.userPath("data/R-wiimap.~txt")), kSmallMap);
+    const std::string saved = tree.read(tree.userPath("data/R-wiimap.txt"));
     EXPECT_EQ(saved.substr(0, 16), "// FILE FORMAT: ");
     EXPECT_NE(saved.find("Punch, wiiGesture, -1, (wiiGesture: punch | nunchakuZ | Actions)\r\n"),
               std::string::npos);
     EXPECT_NE(saved.find("stop, wiiButton, -1, (wiiButton: wiiButtonB)\r\n"), std::string::npos);
     // Loaded again, the saved built-ins stay and the built-ins come once more.
-    TWiiMap reloaded("R", tree.path("data/R-wiigestures.txt"), tree.path("data/R-wiimap.txt"),
+    TWiiMap reloaded("R", tree.userPath("data/R-wiigestures.txt"), tree.userPath("data/R-wiimap.txt"),
                      tree.path("codes/"));
     EXPECT_EQ(reloaded.getElementCount(), 9);
 
     map->addNewMapElement(std::make_unique<TWiiMapElement>(
         std::make_unique<TWiiMoteButtonEvent>(TDynamicStringArray{"wiiButtonHome"}), "Dance"));
     {
-        const ReadOnlyFolder locked(tree.path("data"));
+        const ReadOnlyFolder locked(tree.userPath("data"));
         EXPECT_NE(errorOf([&] { map->saveToDisk(); }), "(no error)");
     }
     // The map file is as it was; the backup, put in place whole or not at all, could not be made in the
     // locked folder either and still holds the version before.
-    EXPECT_EQ(tree.read("data/R-wiimap.txt"), saved);
-    EXPECT_EQ(tree.read("data/R-wiimap.~txt"), kSmallMap);
+    EXPECT_EQ(tree.read(tree.userPath("data/R-wiimap.txt")), saved);
+    EXPECT_EQ(tree.read(tree.userPath("data/R-wiimap.~txt")), kSmallMap);
 }
 
 TEST_F(WiiMapTest, ReportsBecomeButtonMessagesAndTheShiftButtonFlipsTheMode) {
@@ -332,7 +334,7 @@ TEST_F(WiiMapTest, TheGestureDetectorWaitsForHalfASecondOfMotionAndOfRest) {
 TEST_F(WiiMapTest, WithoutCalibrationAGestureNeverEndsUntilTheBufferIsFull) {
     const auto map = mapOf(kSmallMap);
     map->wiiMapEditor = &editor;
-    TIniFile empty(tree.path("empty.ini"));
+    TIniFile empty(tree.configPath("empty.ini"));
     map->configureGestureDetection(empty);
     EXPECT_TRUE(map->getCalibrationRequired());
     map->gestureRecognitionBegins();

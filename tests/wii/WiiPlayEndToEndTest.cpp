@@ -155,7 +155,7 @@ TEST(WiiPlayHandlerTest, RepeatingOneShotChordAndScriptBindings) {
     EXPECT_EQ(rig.session().lastLiveCommand(), "Right_Arm_Up");
 
     // A script binding makes that script the current one and plays it; nothing is sent by the button.
-    rig.tree.write("data/ROBOSAPIEN_V2/script_files/default/dance.rsm",
+    rig.tree.write(rig.tree.userPath("data/ROBOSAPIEN_V2/script_files/default/dance.rsm"),
                    "D0, Roar, 25, 65, 300, 23, start, , , , 2000, \r\n");
     const size_t before = rig.history.size();
     play.buttonDown(wbButtonHome);
