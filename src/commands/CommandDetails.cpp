@@ -12,6 +12,35 @@ std::string TCommandDetails::toString() const {
                    ", ");
 }
 
+std::string TCommandDetails::separatorsIn(std::string_view text) {
+    TDynamicStringArray found;
+    for (const char separator : {',', '|'}) {
+        if (text.find(separator) != std::string_view::npos) {
+            found.push_back(std::string("\"") + separator + "\"");
+        }
+    }
+    if (text.find_first_of("\r\n") != std::string_view::npos) {
+        found.emplace_back("a line break");
+    }
+    return implode(found, " and ");
+}
+
+std::string TCommandDetails::unstorableReason() const {
+    const std::pair<const char*, std::string_view> fields[] = {
+        {"name", commandName}, {"title", commandTitle}, {"group", groupName}, {"label", specialUsageLabel}};
+    for (const auto& [what, text] : fields) {
+        if (const std::string separators = separatorsIn(text); !separators.empty()) {
+            return "its " + std::string(what) + " \"" + std::string(text) + "\" holds " + separators;
+        }
+    }
+    for (const std::string& phrase : voiceRecoPhrases) {
+        if (const std::string separators = separatorsIn(phrase); !separators.empty()) {
+            return "its voice phrase \"" + phrase + "\" holds " + separators;
+        }
+    }
+    return {};
+}
+
 void TCommandDetails::loadFromString(const std::string& s) {
     const TDynamicStringArray fields = Split(s, ',', true);
     if (fields.size() != 10) {

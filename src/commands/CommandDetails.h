@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace quillon {
 
@@ -31,6 +32,12 @@ public:
     // Raises on a wrong field count or a field that is not an integer where one belongs.
     void loadFromString(const std::string& s);
     bool Equals(const TCommandDetails& other) const;
+    // Why the record cannot be written as one line of the file (a field holding ",", a phrase holding
+    // "|", a line break), naming the field; empty when it can.
+    std::string unstorableReason() const;
+    // The separators of the file that the text holds, quoted and joined ("\",\" and \"|\""); empty when
+    // none.
+    static std::string separatorsIn(std::string_view text);
     std::unique_ptr<TCommandDetails> Clone() const;
 };
 

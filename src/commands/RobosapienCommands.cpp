@@ -190,6 +190,12 @@ void TRobosapienCommands::SaveToFile(const std::string& fileName) const {
         text += "GROUP: " + group->toString() + CRLF;
     }
     for (const auto& command : commands_) {
+        if (const std::string reason = command->unstorableReason(); !reason.empty()) {
+            // Written, the line would split into other fields and the next start would refuse the file.
+            throw EQuillonError("(TRobosapienCommands.SaveToFile) The command \"" + command->commandTitle +
+                                "\" cannot be saved: " + reason + ", which the command file uses to " +
+                                "separate its entries.");
+        }
         text += "ITEM: " + command->toString() + CRLF;
     }
     if (fileExists(fileName)) {

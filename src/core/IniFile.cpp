@@ -20,6 +20,8 @@ std::mutex writeMutex;
 struct IniLines {
     TDynamicStringArray lines;
     bool crlf = false;
+    // Why the existing file could not be read; empty when it was read or does not exist.
+    std::string unreadable;
 };
 
 IniLines readLines(const std::string& fileName) {
@@ -31,10 +33,22 @@ IniLines readLines(const std::string& fileName) {
         const std::string text = loadStringFromFile(fileName);
         result.crlf = text.find("\r\n") != std::string::npos;
         result.lines = splitLines(text);
-    } catch (const EQuillonError&) {
-        // An unreadable file reads as an empty one: defaults apply.
+    } catch (const EQuillonError& error) {
+        // Readers get the defaults; writers must not replace what they could not read.
+        result.unreadable = error.what();
     }
     return result;
+}
+
+// The lines a write changes; raises when the file exists but cannot be read, since writing what was
+// read would replace every setting in it.
+IniLines readLinesToChange(const std::string& fileName, const char* operation) {
+    IniLines ini = readLines(fileName);
+    if (!ini.unreadable.empty()) {
+        throw EFileError("(TIniFile." + std::string(operation) + ") The settings file \"" + fileName +
+                         "\" cannot be read, so nothing was written to it. " + ini.unreadable);
+    }
+    return ini;
 }
 
 std::optional<std::string> sectionName(const std::string& line) {
@@ -151,7 +165,7 @@ double TIniFile::readFloat(const std::string& section, const std::string& key, d
 void TIniFile::writeString(const std::string& section, const std::string& key, const std::string& value) {
     const std::lock_guard lock(writeMutex);
     const TFileLock otherProcesses(fileName_);
-    IniLines ini = readLines(fileName_);
+    IniLines ini = readLinesToChange(fileName_, "writeString");
     const std::string entry = key + "=" + value;
     if (const auto index = findKey(ini.lines, section, key)) {
         // The stored spelling of the key stays, as hand-edited files expect.
@@ -183,6 +197,10 @@ void TIniFile::writeBool(const std::string& section, const std::string& key, boo
 
 void TIniFile::writeFloat(const std::string& section, const std::string& key, double value) {
     writeString(section, key, formatFloat(value));
+}
+
+std::string TIniFile::unreadableReason() const {
+    return readLines(fileName_).unreadable;
 }
 
 bool TIniFile::sectionExists(const std::string& section) const {
@@ -219,7 +237,7 @@ TDynamicStringArray TIniFile::readSections() const {
 void TIniFile::deleteKey(const std::string& section, const std::string& key) {
     const std::lock_guard lock(writeMutex);
     const TFileLock otherProcesses(fileName_);
-    IniLines ini = readLines(fileName_);
+    IniLines ini = readLinesToChange(fileName_, "deleteKey");
     if (const auto index = findKey(ini.lines, section, key)) {
         ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(*index));
         writeLines(fileName_, ini);
@@ -229,7 +247,7 @@ void TIniFile::deleteKey(const std::string& section, const std::string& key) {
 void TIniFile::eraseSection(const std::string& section) {
     const std::lock_guard lock(writeMutex);
     const TFileLock otherProcesses(fileName_);
-    IniLines ini = readLines(fileName_);
+    IniLines ini = readLinesToChange(fileName_, "eraseSection");
     if (const auto range = findSection(ini.lines, section)) {
         ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(range->first - 1),
                         ini.lines.begin() + static_cast<std::ptrdiff_t>(range->second));

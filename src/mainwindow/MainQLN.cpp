@@ -5,6 +5,7 @@
 #include "AppPaths.h"
 #include "Conversions.h"
 #include "DBusInstanceBus.h"
+#include "DetachedProcess.h"
 #include "DevReader.h"
 #include "EditCommandDetails.h"
 #include "ErrorLog.h"
@@ -13,12 +14,14 @@
 #include "IniFile.h"
 #include "InstructionsBox.h"
 #include "PlaySapienThread.h"
+#include "QtText.h"
 #include "QuillonError.h"
 #include "QuillonSession.h"
 #include "RawFilePlayerMain.h"
 #include "RecoThread.h"
 #include "RobotList.h"
 #include "ScriptShop.h"
+#include "SettingsCheck.h"
 #include "SharedConstants.h"
 #include "ShellOpen.h"
 #include "SkypeCommManager.h"
@@ -47,7 +50,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -285,6 +287,10 @@ bool TfrmMain::event(QEvent* event) {
 
 void TfrmMain::startUp() {
     writeErrorLog("Program startup.");
+    if (!settingsReadable(this, "Quillon")) {
+        QCoreApplication::quit();
+        return;
+    }
     TIniFile ini(IniFileName("quillon"));
     std::string signature = ini.readString(SECTION_MAIN_CONFIGURATION, KEY_USER_SIGNATURE, "");
     if (signature.empty()) {
@@ -444,7 +450,9 @@ void TfrmMain::showVideoHelp(const std::string& topic) {
 
 void TfrmMain::runVelloc() {
     const std::string program = vellocExeName();
-    if (!QProcess::startDetached(QString::fromStdString(program), arguments_)) {
+    std::string error;
+    // Velloc gets none of Quillon's descriptors: the web engine's helpers end with Quillon.
+    if (!startDetachedProcess(program, toStdStrings(arguments_), error)) {
         const int code = fileExists(program) ? 5 : 2;
         QMessageBox::critical(
             this, "Quillon",
@@ -455,7 +463,18 @@ void TfrmMain::runVelloc() {
     }
 }
 
+bool TfrmMain::mayEnd() {
+    if (workshop_ != nullptr && workshop_->startedUp() && !workshop_->maySetScriptAside()) {
+        return false;
+    }
+    return wiiMapEditor_ == nullptr || wiiMapEditor_->maySetMapAside();
+}
+
 void TfrmMain::chooseRobot() {
+    // Quillon ends for Velloc: the script and the Wii map go with it.
+    if (!mayEnd()) {
+        return;
+    }
     runVelloc();
     shutDown();
     QCoreApplication::quit();
@@ -487,8 +506,8 @@ void TfrmMain::startVoiceControlSystem() {
     if (session_ == nullptr || voiceControl_ == nullptr) {
         return;
     }
-    if (workshop_ != nullptr && workshop_->startedUp()) {
-        workshop_->checkForModifiedScript();
+    if (workshop_ != nullptr && workshop_->startedUp() && !workshop_->maySetScriptAside()) {
+        return;
     }
     displayStatus("Initializing the speech engine, please wait (up to 30 seconds)...", 1);
     TRecoThread& thread = session_->recoThread();
@@ -572,12 +591,13 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (!mayEnd()) {
+        event->ignore();
+        return;
+    }
     if (hidReader_ != nullptr && hidReader_->activated()) {
         // The remote's LEDs say that the program has let go of it.
         hidReader_->link().allLEDsOn();
-    }
-    if (workshop_ != nullptr && workshop_->startedUp()) {
-        workshop_->checkForModifiedScript();
     }
     shutDown();
     QMainWindow::closeEvent(event);

@@ -113,6 +113,9 @@ private:
     void startUp();
     void runVelloc();
     void chooseRobot();
+    // Before Quillon ends: the workshop's script and the Wii map, when modified, are saved or discarded
+    // as the user says; false when the user cancelled.
+    bool mayEnd();
     void showTips(const std::string& document);
     void loadNewsPage(const TIniFile& ini, const std::string& signature);
     void shutDown();

@@ -2,9 +2,11 @@
 
 #include "Trace.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
 
 namespace quillon {
@@ -136,6 +138,11 @@ QDBusPendingCallWatcher* TDBusSkypeTransport::invoke(const QString& command, int
     return new QDBusPendingCallWatcher(connection_.asyncCall(call, timeoutMs), this);
 }
 
+pid_t TDBusSkypeTransport::clientProcess() const {
+    const QDBusReply<uint> owner = connection_.interface()->servicePid(clientName_);
+    return owner.isValid() ? static_cast<pid_t>(owner.value()) : 0;
+}
+
 bool TDBusSkypeTransport::sendSkypeCommand(const std::string& text) {
     if (!attached_) {
         return false;
@@ -148,20 +155,22 @@ bool TDBusSkypeTransport::sendSkypeCommand(const std::string& text) {
     }
     const int attempt = attempt_;
     ++unansweredCommands_;
-    connect(call, &QDBusPendingCallWatcher::finished, this, [this, attempt](QDBusPendingCallWatcher* done) {
-        done->deleteLater();
-        if (attempt != attempt_) {
-            return;
-        }
-        --unansweredCommands_;
-        const QDBusPendingReply<QString> reply = *done;
-        if (reply.isError()) {
-            skypeTrace("A command failed: " + reply.error().message());
-        } else if (attached_ && !reply.value().isEmpty()) {
-            client_.skypeLineReceived(reply.value().left(kLongestLine).toStdString());
-        }
-        handOnHeldNotifications();
-    });
+    connect(call, &QDBusPendingCallWatcher::finished, this,
+            [this, attempt, text](QDBusPendingCallWatcher* done) {
+                done->deleteLater();
+                if (attempt != attempt_) {
+                    return;
+                }
+                --unansweredCommands_;
+                const QDBusPendingReply<QString> reply = *done;
+                if (reply.isError()) {
+                    skypeTrace("A command failed: " + reply.error().message());
+                    client_.skypeCommandFailed(text, reply.error().message().toStdString());
+                } else if (attached_ && !reply.value().isEmpty()) {
+                    client_.skypeReplyReceived(text, reply.value().left(kLongestLine).toStdString());
+                }
+                handOnHeldNotifications();
+            });
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <string>
+#include <sys/types.h>
 
 class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
@@ -52,6 +53,8 @@ public:
     bool attached() const override { return attached_; }
     // The unique bus name of the client we attach to; empty without one.
     const QString& clientName() const { return clientName_; }
+    // The process that owns the client's name on the bus; 0 when there is none.
+    pid_t clientProcess() const;
 
 public slots:
     // From the client: one notification line.

@@ -1,5 +1,6 @@
 #include "SkypeAudioServer.h"
 
+#include "LoopbackPeer.h"
 #include "SystemMessages.h"
 
 #include <QHostAddress>
@@ -47,8 +48,9 @@ int TSkypeAudioServer::port() const {
     return server_->isListening() ? server_->serverPort() : 0;
 }
 
-void TSkypeAudioServer::setAccepting(bool accepting) {
+void TSkypeAudioServer::setAccepting(bool accepting, pid_t clientProcess) {
     accepting_ = accepting;
+    clientProcess_ = clientProcess;
     if (!accepting && socket_) {
         socket_->disconnect(this);
         socket_->abort();
@@ -59,7 +61,7 @@ void TSkypeAudioServer::setAccepting(bool accepting) {
 
 void TSkypeAudioServer::newConnection() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
-        if (!accepting_ || socket_) {
+        if (!accepting_ || socket_ || !fromClient(*socket)) {
             logger_(">>>>>> Refused a connection to port: " + std::to_string(port()));
             socket->abort();
             socket->deleteLater();
@@ -84,6 +86,11 @@ void TSkypeAudioServer::newConnection() {
         });
         readAudio();
     }
+}
+
+bool TSkypeAudioServer::fromClient(const QTcpSocket& socket) const {
+    const std::optional<pid_t> peer = loopbackPeerProcess(socket.peerPort(), socket.localPort());
+    return peer.has_value() && (clientProcess_ == 0 || *peer == clientProcess_);
 }
 
 void TSkypeAudioServer::readAudio() {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <sys/types.h>
 
 class QTcpServer;
 class QTcpSocket;
@@ -13,8 +14,9 @@ class QTcpSocket;
 namespace quillon {
 
 // The TCP server the Skype client streams a call's audio to: bound to 127.0.0.1 only, on a port the
-// system chooses unless one is given. It takes one connection at a time and only while a call's audio
-// is expected; any other connection is closed at once, so no other program can speak into a call.
+// system chooses unless one is given. It takes one connection at a time, only while a call's audio is
+// expected, and only from the client's own process (when it is known; else from a process of this
+// user); any other connection is closed at once, so no other program can speak into a call.
 // What arrives is handed on in pieces of at most maxBlock bytes. Main thread.
 class TSkypeAudioServer : public QObject {
     Q_OBJECT
@@ -31,13 +33,16 @@ public:
     void close();
     // The port listened on; 0 when closed.
     int port() const;
-    // While accepting, the next connection is taken; refusing also drops the one there is.
-    void setAccepting(bool accepting);
+    // While accepting, the next connection from the client's process (0: any process of this user) is
+    // taken; refusing also drops the one there is.
+    void setAccepting(bool accepting, pid_t clientProcess = 0);
     bool accepting() const { return accepting_; }
     bool connected() const { return !socket_.isNull(); }
 
 private:
     void newConnection();
+    // Whether the connection comes from the process the stream is expected from.
+    bool fromClient(const QTcpSocket& socket) const;
     void readAudio();
 
     TReceiver receiver_;
@@ -46,6 +51,7 @@ private:
     QTcpServer* server_ = nullptr;
     QPointer<QTcpSocket> socket_;
     bool accepting_ = false;
+    pid_t clientProcess_ = 0;
 };
 
 } // namespace quillon

@@ -4,7 +4,9 @@
 #include "FileHelpers.h"
 #include "QuillonError.h"
 #include "RobosapienCommands.h"
+#include "ScriptStructure.h"
 
+#include <map>
 #include <set>
 
 namespace quillon {
@@ -38,6 +40,11 @@ TScriptFileContent TScriptFile::load(const std::string& fileName, const TRobosap
     TCommandBlock& start = document.newCommandBlock(TScriptDocument::kStartBlockID);
     start.isSpecial = true;
     const TDynamicStringArray lines = readTextLines(fileName);
+    const auto where = [&fileName](size_t index) {
+        return "(TScriptFile.load) Line " + std::to_string(index + 1) + " of the script file " + fileName +
+               ":" + CRLF;
+    };
+    std::map<std::string, size_t> lineOfBlock;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string line = trim(lines[i]);
         if (line.empty()) {
@@ -58,13 +65,19 @@ TScriptFileContent TScriptFile::load(const std::string& fileName, const TRobosap
                                     ".");
             }
             document.newCommandBlock(read.blockID) = read;
+            lineOfBlock[lowerCase(read.blockID)] = i;
         } catch (const std::exception& error) {
-            throw EQuillonError("(TScriptFile.load) Line " + std::to_string(i + 1) + " of the script file " +
-                                fileName + ":" + CRLF + error.what());
+            throw EQuillonError(where(i) + error.what());
         }
     }
     // The start block is not in the file: its link is restored from the block that hangs below it.
     start.southLink = document.getFirstCommandBlockName();
+    try {
+        TScriptStructure::check(document, content.loop);
+    } catch (const EScriptStructureError& error) {
+        throw EScriptStructureError(error.blockID, error.reason,
+                                    where(lineOfBlock[lowerCase(error.blockID)]) + error.reason);
+    }
     return content;
 }
 

@@ -22,8 +22,9 @@ struct TScriptFileContent {
 class TScriptFile {
 public:
     // Reads a script into a fresh document that holds the start block, linked to the block below
-    // it. Every block must name one of the robot's commands. Raises naming the file and line of the
-    // first fault; nothing outside the new document is touched.
+    // it. Every block must name one of the robot's commands, and the blocks must be able to play
+    // (TScriptStructure). Raises naming the file and line of the first fault; nothing outside the new
+    // document is touched.
     static TScriptFileContent load(const std::string& fileName, const TRobosapienCommands& commands);
     // Keeps the previous version as the backup, then replaces the file as a whole.
     static void save(const TScriptDocument& document, bool loop, const std::string& fileName);

@@ -17,10 +17,12 @@ void TSkypeCallAudio::startListening() {
 
 void TSkypeCallAudio::stopListening(const std::string& dumpPath) {
     listening_ = false;
-    if (rawDump_ && !dumpPath.empty()) {
-        StringToFile(std::string(rawDump_->begin(), rawDump_->end()), dumpPath);
+    // Taken first, so a failed write leaves nothing behind for the next call.
+    std::optional<TDynamicCharArray> dump;
+    dump.swap(rawDump_);
+    if (dump && !dumpPath.empty()) {
+        StringToFile(std::string(dump->begin(), dump->end()), dumpPath);
     }
-    rawDump_.reset();
 }
 
 bool TSkypeCallAudio::receive(const uint8_t* bytes, size_t count) {

@@ -65,33 +65,110 @@ void TSkypeCommManager::addClasslet(std::unique_ptr<TSkypeData> parser) {
     classlets_.push_back(std::move(parser));
 }
 
-void TSkypeCommManager::processNewData(const std::string& line) {
+void TSkypeCommManager::tellSubscribers(TSkypeData& data) {
     // A subscriber may subscribe again or send commands while it is told: it is told from a copy.
     const std::vector<TSubscriber> told = subscribers_;
-    const auto tell = [&told](TSkypeData& data) {
-        for (const TSubscriber& subscriber : told) {
-            if (subscriber.onSkypeData) {
-                subscriber.onSkypeData(data);
-            }
+    for (const TSubscriber& subscriber : told) {
+        if (subscriber.onSkypeData) {
+            subscriber.onSkypeData(data);
         }
-    };
+    }
+}
+
+void TSkypeCommManager::processGeneralLine(const std::string& line) {
+    for (const std::unique_ptr<TSkypeData>& classlet : classlets_) {
+        if (classlet->parseNewData(line)) {
+            tellSubscribers(*classlet);
+            return;
+        }
+    }
+}
+
+void TSkypeCommManager::processNewData(const std::string& line) {
+    ageOutTransactions(std::chrono::steady_clock::now());
     for (int i = 0; i < transactions_.count(); ++i) {
         auto& transaction = dynamic_cast<TSkypeTransaction&>(*transactions_.getObjectByNdx(i));
         bool completed = false;
         if (TSkypeData* data = transaction.stepCompleted(line, completed)) {
-            // Commands sent while the subscribers are told add transactions: the key stays valid.
-            const std::string key = transactions_.getKeyByNdx(i);
-            tell(*data);
+            const int id = transaction.transactionID();
+            pending_[id].answered = true;
+            tellSubscribers(*data);
             if (completed) {
-                transactions_.Delete(key);
+                finish(id, "SUCCEEDED");
             }
             return;
         }
     }
-    for (const std::unique_ptr<TSkypeData>& classlet : classlets_) {
-        if (classlet->parseNewData(line)) {
-            tell(*classlet);
-            return;
+    processGeneralLine(line);
+}
+
+void TSkypeCommManager::processReply(const std::string& command, const std::string& reply) {
+    ageOutTransactions(std::chrono::steady_clock::now());
+    const int id = unansweredTransaction(command);
+    if (id < 0) {
+        processNewData(reply);
+        return;
+    }
+    pending_[id].answered = true;
+    if (reply.rfind("ERROR", 0) == 0) {
+        finish(id, "FAILED", " - " + reply);
+        processGeneralLine(reply);
+        return;
+    }
+    auto& transaction = dynamic_cast<TSkypeTransaction&>(*transactions_.findByID(std::to_string(id)));
+    bool completed = false;
+    if (TSkypeData* data = transaction.stepCompleted(reply, completed)) {
+        tellSubscribers(*data);
+        if (completed) {
+            finish(id, "SUCCEEDED");
+        }
+        return;
+    }
+    // Not the line the step expected, but the client took the command (a chat message's reply is its
+    // status, not an echo): nothing more will answer it.
+    finish(id, "SUCCEEDED");
+    processGeneralLine(reply);
+}
+
+void TSkypeCommManager::commandFailed(const std::string& command, const std::string& why) {
+    if (const int id = unansweredTransaction(command); id >= 0) {
+        finish(id, "FAILED", " - " + why);
+    }
+}
+
+void TSkypeCommManager::ageOutTransactions(std::chrono::steady_clock::time_point now) {
+    std::vector<int> expired;
+    for (const auto& [id, command] : pending_) {
+        if (now - command.sentAt > kReplyTimeout) {
+            expired.push_back(id);
+        }
+    }
+    for (const int id : expired) {
+        finish(id, "FAILED", " - no reply within " + std::to_string(kReplyTimeout.count()) + " s");
+    }
+}
+
+int TSkypeCommManager::unansweredTransaction(const std::string& command) const {
+    for (const auto& [id, pending] : pending_) {
+        if (!pending.answered && pending.text == command) {
+            return id;
+        }
+    }
+    return -1;
+}
+
+void TSkypeCommManager::finish(int transactionID, const char* outcome, const std::string& detail) {
+    const auto found = pending_.find(transactionID);
+    if (found == pending_.end()) {
+        return;
+    }
+    const TPendingCommand command = found->second;
+    pending_.erase(found);
+    transactions_.Delete(std::to_string(transactionID));
+    if (const int index = findSubscriberNdx(command.subscriber); index >= 0) {
+        const TSubscriber& record = subscribers_[static_cast<size_t>(index)];
+        if (record.showMessage) {
+            record.showMessage(command.prefix + outcome + command.wording + command.text + ")" + detail);
         }
     }
 }
@@ -107,14 +184,20 @@ bool TSkypeCommManager::send(const std::string& subscriber, const std::string& t
         trace("skype", prefix + error.what());
     }
     if (record.showMessage) {
-        record.showMessage(prefix + (sent ? "SUCCEEDED" : "FAILED") + wording + text + ")");
+        record.showMessage(prefix + (sent ? "SENT" : "FAILED") + wording + text + ")");
     }
-    if (sent && !steps.empty()) {
-        auto transaction = std::make_unique<TSkypeTransaction>(getNewTransactionID());
+    if (sent) {
+        if (steps.empty()) {
+            // Its echo completes it among the other lines; as a reply, whatever the client says does.
+            steps.push_back({make<TSKD_SimpleCommand>(), {text}});
+        }
+        const int id = getNewTransactionID();
+        auto transaction = std::make_unique<TSkypeTransaction>(id);
         for (TExpectedStep& step : steps) {
             transaction->addStep("", 1, step.tokens, std::move(step.parser));
         }
         transactions_.Add(std::move(transaction));
+        pending_[id] = TPendingCommand{subscriber, text, prefix, wording, std::chrono::steady_clock::now()};
     }
     return sent;
 }

@@ -3,7 +3,9 @@
 #include "SkypeData.h"
 #include "SkypeTransaction.h"
 
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,9 +14,12 @@ namespace quillon {
 
 // The program's one channel of requests to the Skype client: turns a request (answer call 12, play
 // this file to the caller) into the client's command line, sends it through the calling subscriber's
-// transport, remembers the reply it waits for as a transaction, and hands every line the client sends
+// transport, remembers the replies it waits for as a transaction, and hands every line the client sends
 // to the subscribers, parsed: by the first transaction whose current step it completes, else by the
-// first general parser that accepts it. Subscribers are known by name. Main thread only.
+// first general parser that accepts it. A command is reported to its subscriber as sent, and then as
+// SUCCEEDED once its transaction completes, or FAILED when the client answers it with an error, the
+// transport gives up on it, or no reply comes within kReplyTimeout. Subscribers are known by name. Main
+// thread only.
 class TSkypeCommManager {
 public:
     using TShowMessage = std::function<void(const std::string& text)>;
@@ -43,7 +48,17 @@ public:
     // Raises "(TSkypeCommManager.findSubscriber) The form named (...) is not a subscriber." when unknown.
     const TSubscriber& findSubscriber(const std::string& subscriber) const;
 
+    static constexpr std::chrono::seconds kReplyTimeout{30};
+
     void processNewData(const std::string& line);
+    // The client's reply to a command sent earlier: it answers that command's oldest open transaction,
+    // which an ERROR reply fails and any other reply completes or moves on; then the subscribers hear it
+    // like any line.
+    void processReply(const std::string& command, const std::string& reply);
+    // The transport gave up on a command (the client went away, no answer): its transaction fails.
+    void commandFailed(const std::string& command, const std::string& why);
+    // Fails the transactions that have waited for longer than kReplyTimeout at `now`.
+    void ageOutTransactions(std::chrono::steady_clock::time_point now);
     void addClasslet(std::unique_ptr<TSkypeData> parser);
     int getNewTransactionID() { return nextTransactionID_++; }
 
@@ -74,14 +89,32 @@ private:
         TDynamicStringArray tokens;
     };
 
-    // Sends text through the subscriber; on success registers a transaction of the steps (none: no
-    // transaction). Reports prefix + "SUCCEEDED" or "FAILED" + wording + "(" + text + ")".
+    // What a transaction's report needs: who sent what, and when.
+    struct TPendingCommand {
+        std::string subscriber;
+        std::string text;
+        std::string prefix;
+        const char* wording = "";
+        std::chrono::steady_clock::time_point sentAt;
+        bool answered = false;
+    };
+
+    // Sends text through the subscriber; on success registers a transaction of the steps (none: one
+    // step that the reply completes). Reports prefix + "SENT" or "FAILED" + wording + "(" + text + ")".
     bool send(const std::string& subscriber, const std::string& text, const std::string& prefix,
               const char* wording, std::vector<TExpectedStep> steps);
+    // Ends a transaction, telling its subscriber prefix + outcome + wording + "(" + text + ")" + detail.
+    void finish(int transactionID, const char* outcome, const std::string& detail = {});
+    // The open transaction that waits for the first reply to this command, sent first; -1 when none.
+    int unansweredTransaction(const std::string& command) const;
+    // The line to the general parsers and on to the subscribers.
+    void tellSubscribers(TSkypeData& data);
+    void processGeneralLine(const std::string& line);
 
     std::vector<TSubscriber> subscribers_;
     std::vector<std::unique_ptr<TSkypeData>> classlets_;
     TSkypeTransactions transactions_;
+    std::map<int, TPendingCommand> pending_;
     int nextTransactionID_ = 0;
 };
 

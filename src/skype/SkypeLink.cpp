@@ -193,7 +193,7 @@ void TSkypeLink::callAnswered(int callID) {
 
 void TSkypeLink::callFinished() {
     const int callID = currentCallID_;
-    callAudio_.stopListening(audioFolder() + "end-of-call-dump.raw");
+    stopListeningAndDump("end-of-call-dump.raw");
     host_.setLedBlinking(false);
     if (callAudio_.videoSendStarted()) {
         manager_.stopSendingVideo(kSubscriberName, callID);
@@ -226,7 +226,7 @@ void TSkypeLink::resetStateMachine() {
 void TSkypeLink::nextEvent() {
     host_.stopNextEventTimer();
     if (hangUpRequested_) {
-        callAudio_.stopListening(audioFolder() + "self-triggered-hang-up");
+        stopListeningAndDump("self-triggered-hang-up");
         manager_.cmdEndCall(kSubscriberName, currentCallID_);
         return;
     }
@@ -260,7 +260,7 @@ void TSkypeLink::calibrationStep() {
     case 2:
         log("Playing \"don't talk now\" prompt.");
         userVoiceRecording_ = takeRecording(kVoiceTestWaveFile);
-        callAudio_.stopListening(audioFolder() + "test-user-voice-record.raw");
+        stopListeningAndDump("test-user-voice-record.raw");
         next = playWaveFileToRemote(kNoiseLevelsPrompt);
         break;
     case 3:
@@ -296,6 +296,15 @@ void TSkypeLink::calibrationStep() {
     host_.startNextEventTimer(interval(next));
 }
 
+void TSkypeLink::stopListeningAndDump(const char* dumpFile) {
+    try {
+        callAudio_.stopListening(recordingsFolder() + dumpFile);
+    } catch (const EQuillonError& error) {
+        // The dump is for diagnosis: the call goes on, or ends, as it would without it.
+        log(std::string("Unable to keep the call's audio: ") + error.what());
+    }
+}
+
 TDynamicSmallIntArray TSkypeLink::takeRecording(const char* waveFile) {
     const TAudioQueue& queue = callAudio_.queue();
     TDynamicSmallIntArray samples = callAudio_.queueContents();
@@ -307,7 +316,13 @@ TDynamicSmallIntArray TSkypeLink::takeRecording(const char* waveFile) {
         samples = bytesToSamples(halved);
     }
     if (!samples.empty()) {
-        recoThread_.getCreateWaveFile_SyncCall().doCreateWaveFile_ext(audioFolder() + waveFile, samples);
+        try {
+            recoThread_.getCreateWaveFile_SyncCall().doCreateWaveFile_ext(recordingsFolder() + waveFile,
+                                                                          samples);
+        } catch (const EQuillonError& error) {
+            // The measurement is taken from the samples; the file is only for the user to listen to.
+            log(std::string("Unable to keep the recording: ") + error.what());
+        }
     }
     return samples;
 }

@@ -93,6 +93,8 @@ private:
     void calibrationStep();
     // The queue's recording at the engine's rate, also kept as a wave file in the audio folder.
     TDynamicSmallIntArray takeRecording(const char* waveFile);
+    // Stops listening and keeps what was heard in the user's recordings; a failed write is logged.
+    void stopListeningAndDump(const char* dumpFile);
     // Judges the two recordings; the verdict prompt's length.
     int64_t judgeRecordings();
     void log(const std::string& text);

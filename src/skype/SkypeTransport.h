@@ -21,8 +21,19 @@ class TSkypeTransportClient {
 public:
     virtual ~TSkypeTransportClient() = default;
     virtual void skypeAttachStatus(TSkypeAttachStatus status) = 0;
-    // One line from the attached client: a notification or the reply to a command.
+    // One line from the attached client: a notification, or a reply the transport cannot tie to its
+    // command.
     virtual void skypeLineReceived(const std::string& line) = 0;
+    // The client's reply to a command sent through the transport.
+    virtual void skypeReplyReceived(const std::string& command, const std::string& reply) {
+        (void)command;
+        skypeLineReceived(reply);
+    }
+    // The transport gave up on a command: no reply will come.
+    virtual void skypeCommandFailed(const std::string& command, const std::string& why) {
+        (void)command;
+        (void)why;
+    }
 };
 
 // The line-based channel to the Skype client. Main thread only.
@@ -33,7 +44,7 @@ public:
     // the search could not even be made.
     virtual bool initiateSkype() = 0;
     // Sends one command line; false when not attached or the line could not go out. The reply comes
-    // back as a received line.
+    // back as a reply to that command, or the command as failed.
     virtual bool sendSkypeCommand(const std::string& text) = 0;
     virtual bool attached() const = 0;
 };

@@ -32,31 +32,31 @@ std::vector<TProgramSlot> buildSlots() {
         {v1,
          "cmdLeftTouchSensor",
          "Left Touch Sensor",
-         {"Program_Left_Sensor", "Execute_Main", 6, {}},
+         {"Program_Left_Sensor", "Program_Play", 6, {}},
          "cmdLeftTouchClear",
          "Left Touch Sensor",
-         byName({"Program_Left_Sensor", "Execute_Main"}, 3000)},
+         byName({"Program_Left_Sensor", "Program_Play"}, 3000)},
         {v1,
          "cmdRightTouchSensor",
          "Right Touch Sensor",
-         {"Program_Right_Sensor", "Execute_Main", 6, {}},
+         {"Program_Right_Sensor", "Program_Play", 6, {}},
          "cmdRightTouchClear",
          "Right Touch Sensor",
-         byName({"Program_Right_Sensor", "Execute_Main"}, 3000)},
+         byName({"Program_Right_Sensor", "Program_Play"}, 3000)},
         {v1,
          "cmdSonicSensor",
          "Sonic Sensor",
-         {"Program_Sonic_Sensor", "Execute_Main", 6, {}},
+         {"Program_Sonic_Sensor", "Program_Play", 6, {}},
          "cmdSonicSensorClear",
          "Sonic Sensor",
-         byName({"Program_Sonic_Sensor", "Execute_Main"}, 3000)},
+         byName({"Program_Sonic_Sensor", "Program_Play"}, 3000)},
         {v1,
          "cmdMaster",
          "Master",
-         {"Program_Main", "Execute_Main", 14, {}},
+         {"Program_Main", "Program_Play", 14, {}},
          "cmdMasterClear",
          "Master",
-         byName({"Program_Main", "Execute_Main"}, 3000)},
+         byName({"Program_Main", "Program_Play"}, 3000)},
         {v2,
          "cmdVisionSensor2",
          "Vision Sensor",
@@ -180,6 +180,7 @@ void TProgramTransfer::sendResetCommandIfAny() {
 
 int TProgramTransfer::countActualStepsInScript(int maximumSteps) const {
     host_.displayStatus("Examining script, please wait ... ");
+    const TScriptDocumentLockGuard guard(lock_);
     int count = 0;
     std::set<const TCommandBlock*> visited;
     for (const TCommandBlock* block = document_.getFirstCommandBlock();
@@ -201,7 +202,6 @@ void TProgramTransfer::transferProgram(const TTransferTarget& target) {
     transferActive_ = true;
     stepsSent_ = 0;
     sendResetCommandIfAny();
-    const TScriptDocumentLockGuard guard(lock_);
     int counter = 0;
     std::exception_ptr failure;
     try {
@@ -236,7 +236,11 @@ void TProgramTransfer::transferProgram(const TTransferTarget& target) {
 void TProgramTransfer::walkScript(const TTransferTarget& target, int& counter) {
     const int count = countActualStepsInScript(target.maximumSteps);
     std::set<std::string> visited;
-    std::string id = document_.getFirstCommandBlockName();
+    std::string id;
+    {
+        const TScriptDocumentLockGuard guard(lock_);
+        id = document_.getFirstCommandBlockName();
+    }
     while (!id.empty() && counter < target.maximumSteps && visited.insert(lowerCase(id)).second) {
         if (!transferActive_) {
             host_.displayStatus("Aborting program transfer, please wait...");
@@ -245,16 +249,22 @@ void TProgramTransfer::walkScript(const TTransferTarget& target, int& counter) {
         host_.displayStatus("Sending program step #" + std::to_string(counter + 1) + " out of " +
                             std::to_string(count));
         host_.processMessages();
-        // The window ran its messages: the block is looked up again, and nothing of it is kept
-        // across a pause, in which the user may edit the script.
-        const TCommandBlock& block = document_.findByIDOrDie(id, "TfrmTransfer.cmdLeftTouchSensorClick");
-        const TCommandDetails* command = commands_.findCommandByName(block.commandName);
-        if (command == nullptr) {
-            throw EQuillonError(
-                "(TfrmTransfer.transferProgram) Unable to find a command named:" + block.commandName + ".");
+        // The window ran its messages: the block is looked up again, and nothing of it is kept across a
+        // pause, in which the user may edit the script. The lock is held for the look-up only: the
+        // workshop takes it to draw and edit while the transfer waits.
+        const TCommandDetails* command = nullptr;
+        int32_t waitTime = 0;
+        {
+            const TScriptDocumentLockGuard guard(lock_);
+            const TCommandBlock& block = document_.findByIDOrDie(id, "TfrmTransfer.cmdLeftTouchSensorClick");
+            command = commands_.findCommandByName(block.commandName);
+            if (command == nullptr) {
+                throw EQuillonError("(TfrmTransfer.transferProgram) Unable to find a command named:" +
+                                    block.commandName + ".");
+            }
+            waitTime = block.modifiedWaitTime;
+            id = block.southLink;
         }
-        const int32_t waitTime = block.modifiedWaitTime;
-        id = block.southLink;
         if (robot_.hasProgramWait && sameText(command->specialUsageLabel, LABEL_WAIT)) {
             const int stops = waitTime / kWaitStepMs + (waitTime % kWaitStepMs != 0 ? 1 : 0);
             for (int i = 0; i < stops; ++i) {

@@ -3,6 +3,7 @@
 #include "FileHelpers.h"
 #include "QuillonError.h"
 #include "RobosapienCommands.h"
+#include "ScriptStructure.h"
 #include "SharedConstants.h"
 
 #include <cctype>
@@ -35,57 +36,6 @@ std::string percentEncoded(const std::string& value) {
 
 [[noreturn]] void refuse(const std::string& reason) {
     throw EQuillonError("(TScriptBank.checkDownloadedScript) " + reason);
-}
-
-bool inBounds(int32_t value, int32_t maximum) {
-    return value >= -1 && value <= maximum;
-}
-
-void checkFields(const TCommandBlock& block) {
-    const std::string& id = block.blockID;
-    if (id.empty() || hasControlCharacters(id)) {
-        refuse("A block has no usable identifier.");
-    }
-    if (!inBounds(block.modifiedWaitTime, TScriptBank::kMaximumWaitMs)) {
-        refuse("The wait time of the block " + id + " is out of range.");
-    }
-    for (const int32_t value : {block.left, block.top, block.width, block.height}) {
-        if (!inBounds(value, TScriptBank::kMaximumCoordinate)) {
-            refuse("The place of the block " + id + " on the work area is out of range.");
-        }
-    }
-    if (!block.triggerScript.empty() && !isPlainScriptName(block.triggerScript)) {
-        refuse("The block " + id + " names a trigger script that is not a plain script file name.");
-    }
-}
-
-// Every link names a block of the file that links back; only the first block may name the start.
-void checkLinks(const TScriptDocument& document, const TCommandBlock& block, int& blocksBelowStart) {
-    struct Direction {
-        std::string TCommandBlock::*link;
-        std::string TCommandBlock::*back;
-    };
-    static const Direction directions[] = {{&TCommandBlock::northLink, &TCommandBlock::southLink},
-                                           {&TCommandBlock::southLink, &TCommandBlock::northLink},
-                                           {&TCommandBlock::eastLink, &TCommandBlock::westLink},
-                                           {&TCommandBlock::westLink, &TCommandBlock::eastLink}};
-    for (const Direction& direction : directions) {
-        const std::string& link = block.*direction.link;
-        if (link.empty()) {
-            continue;
-        }
-        if (direction.link == &TCommandBlock::northLink && sameText(link, TScriptDocument::kStartBlockID)) {
-            ++blocksBelowStart;
-            continue;
-        }
-        const TCommandBlock* other = document.findByIDOrNil(link);
-        if (other == nullptr || other->isSpecial) {
-            refuse("The block " + block.blockID + " is linked to " + link + ", which is not in the file.");
-        }
-        if (!sameText(other->*direction.back, block.blockID)) {
-            refuse("The links between the blocks " + block.blockID + " and " + link + " do not match.");
-        }
-    }
 }
 
 } // namespace
@@ -162,6 +112,10 @@ TScriptFileContent TScriptBank::checkDownloadedScript(const std::string& fileNam
     TScriptFileContent content;
     try {
         content = TScriptFile::load(fileName, commands);
+        // Downloaded, even a looping script's chains must end.
+        TScriptStructure::check(*content.document, false);
+    } catch (const EScriptStructureError& error) {
+        refuse(error.reason);
     } catch (const std::exception& error) {
         refuse(std::string("The file is not a script of this robot: ") + error.what());
     }
@@ -171,28 +125,6 @@ TScriptFileContent TScriptBank::checkDownloadedScript(const std::string& fileNam
     }
     if (document.count() - 1 > kMaximumBlocks) {
         refuse("The file holds more than " + std::to_string(kMaximumBlocks) + " blocks.");
-    }
-    int blocksBelowStart = 0;
-    for (int i = 0; i < document.count(); ++i) {
-        const TCommandBlock& block = document.getCommandBlockByIndex(i);
-        if (!block.isSpecial) {
-            checkFields(block);
-            checkLinks(document, block, blocksBelowStart);
-        }
-    }
-    if (blocksBelowStart > 1) {
-        refuse("More than one block hangs below the start block.");
-    }
-    // With links that match both ways a chain can still close on itself: walking south from any
-    // block must end within as many steps as there are blocks.
-    for (int i = 0; i < document.count(); ++i) {
-        const TCommandBlock* block = &document.getCommandBlockByIndex(i);
-        for (int steps = 0; block != nullptr && !block->southLink.empty(); ++steps) {
-            if (steps > document.count()) {
-                refuse("The blocks below " + document.getCommandBlockByIndex(i).blockID + " form a loop.");
-            }
-            block = document.findByIDOrNil(block->southLink);
-        }
     }
     return content;
 }

@@ -27,9 +27,6 @@ public:
     // a workshop script of a thousand blocks is far beyond anything a person builds by hand.
     static constexpr std::uintmax_t kMaximumScriptBytes = 256 * 1024;
     static constexpr int kMaximumBlocks = 1000;
-    // Bounds of a block's fields that the workshop and the engine can live with.
-    static constexpr int32_t kMaximumWaitMs = 3'600'000;
-    static constexpr int32_t kMaximumCoordinate = 32'767;
 
     // The site root as configured; a root without a trailing "/" gets one, so that only addresses
     // below it pass the navigation filter (not a longer host name that starts with it).

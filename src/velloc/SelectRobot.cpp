@@ -2,12 +2,15 @@
 
 #include "AppPaths.h"
 #include "DataLayout.h"
+#include "DetachedProcess.h"
 #include "FileHelpers.h"
 #include "IniFile.h"
 #include "InstructionsBox.h"
+#include "QtText.h"
 #include "QuillonError.h"
 #include "RobosapienCommands.h"
 #include "RobotList.h"
+#include "SettingsCheck.h"
 #include "SharedConstants.h"
 #include "SystemMessages.h"
 #include "WindowMessageEvent.h"
@@ -21,7 +24,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -122,6 +124,10 @@ bool TfrmSelectRobot::event(QEvent* event) {
 }
 
 void TfrmSelectRobot::startUp() {
+    if (!settingsReadable(this, "Velloc")) {
+        QCoreApplication::quit();
+        return;
+    }
     robots_ = std::make_unique<TRobotList>();
     for (const TRobot& robot : robots_->robots()) {
         if (robot.robotID != ROBOT_ID_ALL) {
@@ -161,7 +167,8 @@ void TfrmSelectRobot::okClicked() {
     TIniFile quillonIni(IniFileName("quillon"));
     quillonIni.writeString(SECTION_MAIN_CONFIGURATION, KEY_CURRENT_ROBOT, selected->text().toStdString());
     const std::string program = quillonExeName();
-    if (!QProcess::startDetached(QString::fromStdString(program), arguments_)) {
+    std::string error;
+    if (!startDetachedProcess(program, toStdStrings(arguments_), error)) {
         QMessageBox::critical(
             this, windowTitle(),
             QString::fromStdString("Unable to launch Quillon.  Please contact\r\nthe Quillon help "

@@ -16,6 +16,7 @@
 #include "ScriptFile.h"
 #include "SharedConstants.h"
 #include "Trace.h"
+#include "UnsavedChanges.h"
 #include "WindowPlacement.h"
 #include "WorkshopHost.h"
 
@@ -370,8 +371,9 @@ void TfrmScriptShop::prepareFormLayout() {
 // ---- Window life ----
 
 void TfrmScriptShop::closeEvent(QCloseEvent* event) {
-    if (userWantsToSaveModifiedScript()) {
-        saveScriptWithDialog();
+    if (!maySetScriptAside()) {
+        event->ignore();
+        return;
     }
     if (host_.isShuttingDown()) {
         shutDown();
@@ -509,23 +511,30 @@ bool TfrmScriptShop::isScriptModified() const {
            txtVoiceCommand_->text().toStdString() != savedVoicePhrase_;
 }
 
-bool TfrmScriptShop::userWantsToSaveModifiedScript() {
-    return isScriptModified() &&
-           QMessageBox::question(this, windowTitle(),
-                                 "You have modified the current script.  Do you want to save it now?") ==
-               QMessageBox::Yes;
-}
-
-bool TfrmScriptShop::checkForModifiedScript() {
-    if (userWantsToSaveModifiedScript()) {
-        saveScript();
+bool TfrmScriptShop::maySetScriptAside() {
+    if (!isScriptModified()) {
         return true;
+    }
+    switch (askAboutUnsavedChanges(this, windowTitle(),
+                                   "You have modified the current script.  Do you want to save it now?")) {
+    case TUnsavedChoice::save:
+        if (currentScriptFile_.empty()) {
+            return saveScriptWithDialog();
+        }
+        SaveScript(currentScriptFile_);
+        return true;
+    case TUnsavedChoice::discard:
+        return true;
+    case TUnsavedChoice::cancel:
+        break;
     }
     return false;
 }
 
 void TfrmScriptShop::newScript() {
-    checkForModifiedScript();
+    if (!maySetScriptAside()) {
+        return;
+    }
     txtVoiceCommand_->clear();
     playControl_.newScript();
 }
@@ -555,7 +564,9 @@ QString runScriptDialog(QWidget* parent, const std::string& folder, QFileDialog:
 } // namespace
 
 void TfrmScriptShop::loadScriptWithDialog() {
-    checkForModifiedScript();
+    if (!maySetScriptAside()) {
+        return;
+    }
     const QString choice = runScriptDialog(this, session_.layout().userScriptsPath(session_.robotName()),
                                            QFileDialog::AcceptOpen);
     if (!choice.isEmpty()) {

@@ -67,7 +67,10 @@ public:
     bool saveScriptWithDialog();
     void LoadScript(const std::string& fileName);
     void SaveScript(const std::string& fileName);
-    bool checkForModifiedScript();
+    // Before the script is replaced or the program ends: when it is modified, asks Save / Discard /
+    // Cancel. True when it may go (saved or discarded); false when the user cancelled, also by
+    // cancelling the save dialog.
+    bool maySetScriptAside();
     bool isScriptModified() const;
     void updateScriptStatus(const std::string& fileName);
 
@@ -103,8 +106,6 @@ private:
     void addGroupButton(const TCommandGroupDetails& group, TfrmCommandPicker* picker);
     void prepareFormLayout();
     void editBlockParameters(const std::string& identifier);
-    // Asks the modified-script question when the script is modified; true on Yes.
-    bool userWantsToSaveModifiedScript();
     void setPlayStatus(const QString& text);
     void displayStatus(const QString& text, int panel);
     void pushCanvasChange(const QString& text, const TBlockCanvas::TState& before);

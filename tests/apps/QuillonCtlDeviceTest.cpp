@@ -115,18 +115,29 @@ TEST(QuillonCtlWiiTest, RecordsAGestureWhileBIsHeld) {
                  punch);
     // The performer: waits for the remote to be set up, then punches with B held.
     std::thread performer([&] {
-        if (!remote.waitUntil([&] { return remote.mode() == 0x37; }, 10s)) {
+        // Set up once the tool's start (status report, calibration, mode) is over: a status report
+        // stops the data reports until the mode is set again.
+        const auto streaming = [&] {
+            return remote.mode() == 0x37;
+        };
+        if (!remote.waitUntil(streaming, 10s)) {
+            return;
+        }
+        std::this_thread::sleep_for(300ms);
+        if (!remote.waitUntil(streaming, 10s)) {
             return;
         }
         remote.setButtons(0x0004);
+        // At the pace of a real remote's reports: hidraw keeps only so many for a reader that falls
+        // behind, as the tool may on a busy machine.
         for (int i = 0; i < punch.count(); ++i) {
             const TWiiDataSample& s = punch.getDataSample(i);
             remote.setAccelerometer(s.wiiMoteX, s.wiiMoteY, s.wiiMoteZ);
-            std::this_thread::sleep_for(2ms);
+            std::this_thread::sleep_for(10ms);
         }
         remote.setButtons(0);
     });
-    const std::string file = output.path("punch.csv");
+    const std::string file = output.userPath("punch.csv");
     const Outcome outcome =
         runInstalledCtl({"gesture", "record", "punch-forward", "--robot", "ROBOSAPIEN_V1", "--output", file});
     performer.join();
@@ -181,14 +192,29 @@ TEST(QuillonCtlVirtualRobotTest, SendPrintsTheCommandTheVirtualRobotDecoded) {
     EXPECT_EQ(runInstalledCtl({"send", "Stop", "--device", "lirc0"}).exitCode, 2);
 }
 
+TEST(QuillonCtlVirtualRobotTest, PlayingThatFailsOnTheEngineSaysWhyAndExitsWithOne) {
+    TempTree tree;
+    tree.copyFolders(QUILLON_BIN_DIR, {"codes", "graphics"});
+    // The trigger's script name is handed to the other robot through its data folder, which was never
+    // made: the engine's pass fails.
+    tree.write(tree.userPath("trigger.rsm"),
+               "D0, Trigger_Robosapien_V2, 25, 65, 300, 23, start, , , , 100, dance.rsm\r\n");
+    const Outcome outcome =
+        runCtl({"play", tree.userPath("trigger.rsm"), "--robot", "ROBOSAPIEN_V1", "--device", "virtual"});
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.out;
+    EXPECT_NE(outcome.err.find("quillonctl: "), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("ROBOSAPIEN_V2"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.out.find("Playing has ended."), std::string::npos) << outcome.out;
+}
+
 TEST(QuillonCtlVirtualRobotTest, PlayPrintsEachCommandWithTheScriptsTiming) {
     TempTree tree;
     tree.copyFolders(QUILLON_BIN_DIR, {"codes", "graphics"});
     // Commands that may be cut short, so that the engine sends no stop between them.
-    tree.write("dance.rsm", "D0, Walk_Forward, 25, 65, 300, 23, start, D1, , , 800, \r\n"
-                            "D1, Turn_Right, 25, 88, 300, 23, D0, , , , 500, \r\n");
+    tree.write(tree.userPath("dance.rsm"), "D0, Walk_Forward, 25, 65, 300, 23, start, D1, , , 800, \r\n"
+                                           "D1, Turn_Right, 25, 88, 300, 23, D0, , , , 500, \r\n");
     const Outcome outcome =
-        runCtl({"play", tree.path("dance.rsm"), "--robot", "ROBOSAPIEN_V1", "--device", "virtual"});
+        runCtl({"play", tree.userPath("dance.rsm"), "--robot", "ROBOSAPIEN_V1", "--device", "virtual"});
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("Transmitter: Virtual Robot\n"), std::string::npos) << outcome.out;
     const auto lines = virtualRobotLines(outcome.out);

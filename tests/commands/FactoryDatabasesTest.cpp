@@ -47,7 +47,7 @@ TEST_F(FactoryDatabasesTest, EveryRobotLoadsCompleteAndSurvivesASaveRoundTrip) {
             }
         }
 
-        const std::string copy = tree.path("saved-" + robot.robotName + ".txt");
+        const std::string copy = tree.userPath("saved-" + robot.robotName + ".txt");
         factory.SaveToFile(copy);
         const TRobosapienCommands reloaded(robot.robotName, copy);
         ASSERT_EQ(reloaded.getCommandCount(), factory.getCommandCount());
@@ -72,7 +72,7 @@ TEST_F(FactoryDatabasesTest, NamesOtherWindowsSendExist) {
     const std::map<std::string, std::vector<std::string>> required{
         {"ROBOSAPIEN_V1",
          {"Program_Main", "Program_Right_Sensor", "Program_Left_Sensor", "Program_Sonic_Sensor",
-          "Execute_Main"}},
+          "Program_Play", "Execute_Main"}},
         {"ROBOSAPIEN_V2",
          {"Toggle_Vision_Systems", "Program_Master", "Program_Vision", "Program_Sound", "Program_Clear",
           "Program_Exit"}},

@@ -32,8 +32,8 @@ protected:
     RobosapienCommandsTest() { tree.write("graphics/g.bmp", "BM"); }
 
     std::unique_ptr<TRobosapienCommands> load(const std::string& content) {
-        tree.write("codes/TOY-codes.txt", content);
-        return std::make_unique<TRobosapienCommands>("TOY", tree.path("codes/TOY-codes.txt"));
+        tree.write(database, content);
+        return std::make_unique<TRobosapienCommands>("TOY", database);
     }
 
     // The reason, without the place every message ends with.
@@ -49,6 +49,9 @@ protected:
     }
 
     TempTree tree;
+    // The robot's working copy, among the user's files, as the programs keep it.
+    const std::string database = tree.userPath("data/TOY-codes.txt");
+    const std::string backup = tree.userPath("data/TOY-codes.~txt");
 };
 
 } // namespace
@@ -126,7 +129,7 @@ TEST_F(RobosapienCommandsTest, CountsColumnsAndSortsCommandsByName) {
     EXPECT_EQ(moves.maxColumnCommandCount, 3);
     EXPECT_EQ(moves.groupVoiceRecoPhrase, "MOVES");
     EXPECT_TRUE(commands->missingSpecialUsageLabels().empty());
-    EXPECT_FALSE(tree.exists("temp/missing-special-usage-commands.log"));
+    EXPECT_FALSE(tree.exists(tree.userPath("temp/missing-special-usage-commands.log")));
 }
 
 TEST_F(RobosapienCommandsTest, LookUps) {
@@ -181,11 +184,11 @@ TEST_F(RobosapienCommandsTest, OnlyCommentsLoadsAndLogsEveryMissingLabel) {
     std::string expected =
         "The following special usage commands were missingfrom the robot command file named: \r\n"
         "--> " +
-        tree.path("codes/TOY-codes.txt") + "\r\n";
+        database + "\r\n";
     for (const std::string& label : TRobosapienCommands::requiredSpecialUsageLabels()) {
         expected += "\r\n" + label;
     }
-    EXPECT_EQ(tree.read("temp/missing-special-usage-commands.log"), expected);
+    EXPECT_EQ(tree.read(tree.userPath("temp/missing-special-usage-commands.log")), expected);
 }
 
 TEST_F(RobosapienCommandsTest, SavingKeepsABackupAndWritesTheHeaderBlock) {
@@ -194,8 +197,8 @@ TEST_F(RobosapienCommandsTest, SavingKeepsABackupAndWritesTheHeaderBlock) {
     const auto commands = load(original);
     commands->getCommandByName("Walk").defaultWaitTime = 3000;
     commands->saveToDisk();
-    EXPECT_EQ(tree.read("codes/TOY-codes.~txt"), original);
-    const std::string saved = tree.read("codes/TOY-codes.txt");
+    EXPECT_EQ(tree.read(backup), original);
+    const std::string saved = tree.read(database);
     EXPECT_EQ(saved.rfind("// FILE FORMAT: \r\n// NOTE: There must be at least one command marked with the "
                           "following \"special usage labels\"!//\tignore_on\r\n//\tignore_off\r\n",
                           0),
@@ -206,7 +209,7 @@ TEST_F(RobosapienCommandsTest, SavingKeepsABackupAndWritesTheHeaderBlock) {
         std::string::npos);
     EXPECT_NE(saved.find("ITEM: Walk, 3000, Walk, WALK, Moves, 0, true, none, 1, true\r\n"),
               std::string::npos);
-    TRobosapienCommands reloaded("TOY", tree.path("codes/TOY-codes.txt"));
+    TRobosapienCommands reloaded("TOY", database);
     EXPECT_EQ(reloaded.getCommandByName("Walk").defaultWaitTime, 3000);
 }
 
@@ -224,19 +227,49 @@ TEST_F(RobosapienCommandsTest, EditsSaveTogetherOrNotAtAll) {
                                                                {&stop, editedStop.get()}};
     {
         // Neither the backup nor the file can be written: the records keep what the file says.
-        ReadOnlyFolder codes(tree.path("codes"));
+        ReadOnlyFolder data(tree.userPath("data"));
         EXPECT_THROW(commands->saveCommandEdits(edits), EQuillonError);
     }
     EXPECT_EQ(walk.defaultWaitTime, 2500);
     EXPECT_TRUE(stop.enableVoiceReco);
-    EXPECT_EQ(tree.read("codes/TOY-codes.txt"), original);
-    EXPECT_FALSE(tree.exists("codes/TOY-codes.~txt"));
+    EXPECT_EQ(tree.read(database), original);
+    EXPECT_FALSE(tree.exists(backup));
 
     commands->saveCommandEdits(edits);
     EXPECT_TRUE(walk.Equals(*editedWalk));
     EXPECT_TRUE(stop.Equals(*editedStop));
-    EXPECT_EQ(tree.read("codes/TOY-codes.~txt"), original);
-    TRobosapienCommands reloaded("TOY", tree.path("codes/TOY-codes.txt"));
+    EXPECT_EQ(tree.read(backup), original);
+    TRobosapienCommands reloaded("TOY", database);
     EXPECT_EQ(reloaded.getCommandByName("Walk").defaultWaitTime, 3100);
     EXPECT_FALSE(reloaded.getCommandByName("Stop").enableVoiceReco);
+}
+
+TEST_F(RobosapienCommandsTest, ARecordTheFileCannotHoldIsRefusedAndTheFileKept) {
+    const std::string original =
+        kGroups + "ITEM: Walk, 2500, Walk, walk, Moves, 0, true, none, 1, true\n" + kSpecials;
+    const struct {
+        void (*spoil)(TCommandDetails&);
+        const char* reason;
+    } cases[] = {
+        {[](TCommandDetails& c) { c.voiceRecoPhrases = {"HELLO, ROBOT"}; },
+         "its voice phrase \"HELLO, ROBOT\" holds \",\""},
+        {[](TCommandDetails& c) { c.voiceRecoPhrases = {"LEFT | RIGHT"}; },
+         "its voice phrase \"LEFT | RIGHT\" holds \"|\""},
+        {[](TCommandDetails& c) { c.commandTitle = "Walk, fast|slow"; },
+         "its title \"Walk, fast|slow\" holds \",\" and \"|\""},
+        {[](TCommandDetails& c) { c.specialUsageLabel = "none\nITEM: x"; },
+         "its label \"none\nITEM: x\" holds a line break"},
+    };
+    for (const auto& c : cases) {
+        const auto commands = load(original);
+        c.spoil(commands->getCommandByName("Walk"));
+        try {
+            commands->saveToDisk();
+            ADD_FAILURE() << c.reason;
+        } catch (const EQuillonError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(tree.read(database), original) << c.reason;
+        EXPECT_FALSE(tree.exists(backup));
+    }
 }

@@ -108,6 +108,19 @@ TEST(CodeTableTest, NamesIgnoreCaseAndKeepTheirSpaces) {
     EXPECT_THROW(TCodeTable(tree.path("codes/"), tree.path("codes/missing.txt")), EFileError);
 }
 
+TEST(CodeTableTest, TheMasterProgramCommandsSendTheirOwnCodes) {
+    // Program_Play ends a recording and plays the master program; Execute_Main plays it without ending
+    // one. Users' scripts rely on each sending what it always sent.
+    const std::string codes = std::string(QUILLON_BIN_DIR) + "/codes/";
+    const std::pair<const char*, const char*> expected[] = {{"Program_Play", "145"}, {"Execute_Main", "176"}};
+    const TCodeTable lego(codes, codes + "ROBOSAPIEN_V1-lego-serial.txt");
+    for (const auto& [command, code] : expected) {
+        const std::string* found = lego.findCode(command);
+        ASSERT_NE(found, nullptr) << command;
+        EXPECT_EQ(*found, code) << command;
+    }
+}
+
 TEST(DeviceChoiceTest, QuillonIniChoosesTheVirtualRobot) {
     TempTree tree;
     EXPECT_EQ(TInfraredDevice::choiceFromSettings(TDeviceChoice::realThenVirtual),
@@ -115,7 +128,8 @@ TEST(DeviceChoiceTest, QuillonIniChoosesTheVirtualRobot) {
     for (const auto& [setting, choice] :
          {std::pair{"Virtual", TDeviceChoice::virtualRobot},
           std::pair{" virtual ", TDeviceChoice::virtualRobot}, std::pair{"auto", TDeviceChoice::realOnly}}) {
-        tree.write("quillon.ini", std::string("[MAIN_CONFIGURATION]\nINFRARED_DEVICE=") + setting + "\n");
+        tree.write(tree.configPath("quillon.ini"),
+                   std::string("[MAIN_CONFIGURATION]\nINFRARED_DEVICE=") + setting + "\n");
         EXPECT_EQ(TInfraredDevice::choiceFromSettings(TDeviceChoice::realOnly), choice) << setting;
     }
 }

@@ -1,4 +1,6 @@
 #include "About.h"
+#include "AppPaths.h"
+#include "BlockCanvas.h"
 #include "DeviceTestbed.h"
 #include "EditCommandDetails.h"
 #include "EmulatedLegoTower.h"
@@ -16,6 +18,7 @@
 #include "SkypeInterface.h"
 #include "TempTree.h"
 #include "Transfer.h"
+#include "UnreadableFile.h"
 #include "VideoHelp.h"
 #include "VirtualRobot.h"
 #include "VoiceControl.h"
@@ -39,7 +42,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quillon;
 using namespace quillon::testbed;
@@ -81,13 +86,19 @@ private slots:
     void init() {
         tree_ = std::make_unique<TempTree>();
         tree_->copyFolders(QUILLON_BIN_DIR, {"codes", "graphics", "help", "docs", "video"});
-        tree_->write("velloc", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/velloc-arguments.txt\"\n");
+        tree_->write("velloc",
+                     "#!/bin/sh\nhere=$(dirname \"$0\")\necho \"$@\" > \"$here/velloc-arguments.txt\"\n"
+                     "for fd in /proc/$$/fd/*; do readlink \"$fd\"; done > \"$here/fds.tmp\"\n"
+                     "mv \"$here/fds.tmp\" \"$here/velloc-fds.txt\"\n");
         ::chmod(tree_->path("velloc").c_str(), 0755);
     }
 
     void cleanup() { tree_.reset(); }
 
     void firstRunHandsOverToVelloc() {
+        // A descriptor of Quillon's that a child would inherit, as the web engine's helpers' are.
+        int helperChannel[2];
+        QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM, 0, helperChannel) == 0);
         QString message;
         answerNextModal<QMessageBox>([&message](QMessageBox* box) {
             message = box->text();
@@ -100,16 +111,44 @@ private slots:
                          "configuration program."));
         QVERIFY(QTest::qWaitFor([&] { return tree_->exists("velloc-arguments.txt"); }, 5000));
         QCOMPARE(QString::fromStdString(tree_->read("velloc-arguments.txt")), QString("-NOUSB\n"));
-        QVERIFY(!tree_->exists("data"));
+        QVERIFY(!tree_->exists(tree_->userPath("data")));
+        // Velloc holds none of Quillon's sockets, so nothing of Quillon's lives on with it.
+        QVERIFY(QTest::qWaitFor([&] { return tree_->exists("velloc-fds.txt"); }, 5000));
+        const QString descriptors = QString::fromStdString(tree_->read("velloc-fds.txt"));
+        QVERIFY2(!descriptors.contains("socket:"), qPrintable(descriptors));
+        ::close(helperChannel[0]);
+        ::close(helperChannel[1]);
+    }
+
+    void aSettingsFileThatCannotBeReadStopsStartUpAndIsKept() {
+        const std::string file = IniFileName("quillon");
+        const std::string settings = "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\n[frmMain]\nTop=40\n";
+        StringToFile(settings, file);
+        QString message;
+        {
+            const UnreadableFile unreadable(file);
+            answerNextModal<QMessageBox>([&message](QMessageBox* box) {
+                message = box->text();
+                box->accept();
+            });
+            auto window = std::make_unique<TfrmMain>(QStringList{"-NOUSB"});
+            window->show();
+            QVERIFY(QTest::qWaitFor([&] { return !message.isEmpty(); }, 8000));
+            QVERIFY(!window->startedUp() && !window->firstRun());
+        }
+        QVERIFY2(message.contains(QString::fromStdString(file)) && message.contains("Permission denied"),
+                 qPrintable(message));
+        QCOMPARE(loadStringFromFile(file), settings);
+        QVERIFY(!tree_->exists("velloc-arguments.txt"));
     }
 
     void startsUpForTheRobotWithItsTower() {
         EmulatedLegoTower tower("/dev/ttyS2");
-        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=robosapien_v1\n");
+        tree_->write(tree_->configPath("quillon.ini"), "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=robosapien_v1\n");
         auto window = started({"-NOUSB"});
         QVERIFY(window->startedUp());
         QVERIFY(window->windowTitle().endsWith(", current Robot: ROBOSAPIEN_V1"));
-        QVERIFY(tree_->exists("data/ROBOSAPIEN_V1/script_files/default"));
+        QVERIFY(tree_->exists(tree_->userPath("data/ROBOSAPIEN_V1/script_files/default")));
         QCOMPARE(window->tipsBox()->documentName(), std::string("main-form-instructions.rtf"));
         QVERIFY(window->link("WiiMote Interface")->isEnabled());
         QVERIFY(window->wiiMap() != nullptr);
@@ -120,10 +159,11 @@ private slots:
         QVERIFY(!window->workshop()->isVisible());
         emit window->link("Script Editor")->linkActivated("#");
         QVERIFY(window->workshop()->isVisible());
-        QVERIFY(!TIniFile(tree_->path("quillon.ini"))
+        QVERIFY(!TIniFile(tree_->configPath("quillon.ini"))
                      .readString("MAIN_CONFIGURATION", "USER_SIGNATURE", "")
                      .empty());
-        QVERIFY(tree_->read("quillon-errors.txt").find(">>>> Program startup.") != std::string::npos);
+        QVERIFY(tree_->read(tree_->userPath("quillon-errors.txt")).find(">>>> Program startup.") !=
+                std::string::npos);
         QCOMPARE(window->findChild<QLabel*>("statusPanel0")->text(), QString("  IDLE"));
         QCOMPARE(window->aboutWindow()->findChild<QLabel*>("lblDevice")->text(),
                  QString("     Infrared Device Used: Lego Serial Tower: /dev/ttyS2"));
@@ -168,9 +208,40 @@ private slots:
         QCOMPARE(runningWorkerThreads(), 0);
     }
 
+    void unsavedWorkIsAskedAboutBeforeQuillonEndsAndCancelKeepsIt() {
+        EmulatedLegoTower tower("/dev/ttyS2");
+        tree_->write(tree_->configPath("quillon.ini"), "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\n");
+        auto window = started({"-NOUSB"});
+        QVERIFY(window->startedUp());
+        QVERIFY(QTest::qWaitFor([&] { return window->workshop()->startedUp(); }, 5000));
+        window->workshop()->canvas()->addCommandBlock("Burp");
+        QVERIFY(window->workshop()->isScriptModified());
+        QStringList questions;
+        const auto answerWith = [&questions](QMessageBox::StandardButton button) {
+            answerNextModal<QMessageBox>([&questions, button](QMessageBox* box) {
+                questions << box->text();
+                box->button(button)->click();
+            });
+        };
+        // Cancel: Quillon neither hands over to Velloc nor closes, and the script stays.
+        answerWith(QMessageBox::Cancel);
+        emit window->link("Choose Robot")->linkActivated("#");
+        answerWith(QMessageBox::Cancel);
+        QVERIFY(!window->close());
+        QCOMPARE(questions,
+                 QStringList(2, "You have modified the current script.  Do you want to save it now?"));
+        QVERIFY(window->session() != nullptr);
+        QVERIFY(window->workshop()->isScriptModified());
+        QVERIFY(!tree_->exists("velloc-arguments.txt"));
+        // Discard: it goes.
+        answerWith(QMessageBox::Discard);
+        QVERIFY(window->close());
+        QVERIFY(window->session() == nullptr);
+    }
+
     void closingDuringATransferLetsTheRobotLeaveProgrammingModeFirst() {
         EmulatedLegoTower tower("/dev/ttyS5");
-        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\n");
+        tree_->write(tree_->configPath("quillon.ini"), "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\n");
         auto window = started({"-NOUSB"});
         QVERIFY(window->startedUp());
         QVERIFY(QTest::qWaitFor([&] { return window->workshop()->startedUp(); }, 5000));
@@ -186,7 +257,7 @@ private slots:
                       (i == 0 ? std::string("start") : "Burp_" + std::to_string(i - 1)) + ", " +
                       (i < 4 ? "Burp_" + std::to_string(i + 1) : std::string()) + ", , , -1, \r\n";
         }
-        const std::string file = tree_->path("data/ROBOSAPIEN_V1/script_files/default/burps.rsm");
+        const std::string file = tree_->userPath("data/ROBOSAPIEN_V1/script_files/default/burps.rsm");
         StringToFile(script, file);
         window->workshop()->LoadScript(file);
         // The main window is closed while the transfer waits after its first step.
@@ -203,13 +274,13 @@ private slots:
         QVERIFY(window->transferWindow() == nullptr);
         QVERIFY(tower.waitForFrames(4, std::chrono::seconds(3)));
         QTest::qWait(300);
-        QCOMPARE(tower.frames().back().code, 0x91u); // Execute_Main: out of programming mode
+        QCOMPARE(tower.frames().back().code, 0x91u); // Program_Play: out of programming mode
         QVERIFY(tower.frames().size() <= 5);
     }
 
     void withoutATransmitterTheVirtualRobotShowsTheCommands() {
         const auto testbed = DeviceTestbed::shared(); // hides the machine's own devices
-        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\n");
+        tree_->write(tree_->configPath("quillon.ini"), "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\n");
         QString message;
         answerNextModal<QMessageBox>([&message](QMessageBox* box) {
             message = box->text();
@@ -237,7 +308,7 @@ private slots:
 
         // Chosen in quillon.ini: no warning, and no transmitter is looked for.
         EmulatedLegoTower tower("/dev/ttyS2");
-        tree_->write("quillon.ini",
+        tree_->write(tree_->configPath("quillon.ini"),
                      "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\nINFRARED_DEVICE=virtual\n");
         auto chosen = started({});
         QVERIFY(chosen->startedUp());
@@ -246,7 +317,7 @@ private slots:
     }
 
     void videoHelpShowsTheTopicAndClosesOnItsButton() {
-        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V2\n");
+        tree_->write(tree_->configPath("quillon.ini"), "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V2\n");
         answerNextModal<QMessageBox>([](QMessageBox* box) { box->accept(); }); // no transmitter
         auto window = started({"-NOUSB"});
         QVERIFY(window->startedUp());
@@ -296,7 +367,7 @@ private slots:
         QCOMPARE(browser.url().fileName(), QString("videohelp-ready.html"));
         QCOMPARE(browser.title(), QString("Quillon - Video Help"));
         const std::string inPage = ReplaceString(location, "&", "&amp;") + "&amp;autoplay=1";
-        QVERIFY(tree_->read("video/videohelp-ready.html").find("src=\"" + inPage + "\"") !=
+        QVERIFY(tree_->read(tree_->userPath("video/videohelp-ready.html")).find("src=\"" + inPage + "\"") !=
                 std::string::npos);
         // A location that is neither an address nor a file is refused before anything loads.
         QCOMPARE(
@@ -320,9 +391,10 @@ private slots:
                 }
             });
         });
-        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\nUSER_SIGNATURE=46.5\n"
-                                    "NEWS_URL=http://127.0.0.1:" +
-                                        std::to_string(site.serverPort()) + "/base\n");
+        tree_->write(tree_->configPath("quillon.ini"),
+                     "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\nUSER_SIGNATURE=46.5\n"
+                     "NEWS_URL=http://127.0.0.1:" +
+                         std::to_string(site.serverPort()) + "/base\n");
         answerNextModal<QMessageBox>([](QMessageBox* box) { box->accept(); }); // no transmitter
         auto window = started({"-NOUSB"});
         QVERIFY(window->startedUp());
@@ -334,7 +406,7 @@ private slots:
 
         // No network: our own note, never a browser error.
         site.close();
-        tree_->write("quillon.ini",
+        tree_->write(tree_->configPath("quillon.ini"),
                      "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\nNEWS_URL=http://127.0.0.1:1/\n");
         answerNextModal<QMessageBox>([](QMessageBox* box) { box->accept(); });
         auto offline = started({"-NOUSB"});
@@ -344,7 +416,7 @@ private slots:
 
     void voiceControlStartsTheSpeechEngineOrSaysWhyNot() {
         EmulatedLegoTower tower("/dev/ttyS3");
-        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\n");
+        tree_->write(tree_->configPath("quillon.ini"), "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\n");
         {
             // Without the speech server the wait ends with the recognition thread, with its reason.
             auto window = started({"-NOUSB"});
@@ -375,7 +447,7 @@ private slots:
 
     void theSkypeLinkStartsVoiceControlForTheLinkAndShowsItsWindow() {
         EmulatedLegoTower tower("/dev/ttyS3");
-        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\n");
+        tree_->write(tree_->configPath("quillon.ini"), "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\n");
         tree_->copyFolders(QUILLON_BIN_DIR, {"sphinx", "audio"});
         auto window = started({"-NOUSB"});
         QVERIFY(window->link("Skype Link")->isEnabled());
@@ -394,14 +466,15 @@ private slots:
         QVERIFY(window->skypeInterface()->approvedUserBox()->text().isEmpty());
         window->skypeInterface()->approvedUserBox()->setText(" friend ");
         window->close();
-        QCOMPARE(QString::fromStdString(
-                     TIniFile(tree_->path("quillon.ini")).readString("SKYPE", "APPROVED_REMOTE_USER", "")),
-                 QString("friend"));
+        QCOMPARE(
+            QString::fromStdString(
+                TIniFile(tree_->configPath("quillon.ini")).readString("SKYPE", "APPROVED_REMOTE_USER", "")),
+            QString("friend"));
     }
 
     void theWiiMoteLinkShowsTheWiiMapEditorWithOnlyActivateUntilARemoteComes() {
         EmulatedLegoTower tower("/dev/ttyS2");
-        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\n");
+        tree_->write(tree_->configPath("quillon.ini"), "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\n");
         auto window = started({"-NOUSB"});
         QVERIFY(window->startedUp());
         emit window->link("WiiMote Interface")->linkActivated("#");
@@ -419,7 +492,7 @@ private slots:
 
     void aCommandWithoutACodeStopsStartUpWithTheReport() {
         EmulatedLegoTower tower("/dev/ttyS3");
-        tree_->write("quillon.ini", "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\n");
+        tree_->write(tree_->configPath("quillon.ini"), "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\n");
         std::string table = tree_->read("codes/ROBOSAPIEN_V1-lego-serial.txt");
         table.erase(table.find("Stop="), table.find('\n', table.find("Stop=")) - table.find("Stop=") + 1);
         tree_->write("codes/ROBOSAPIEN_V1-lego-serial.txt", table);

@@ -26,8 +26,8 @@ protected:
     }
 
     TScriptFileContent load(const std::string& text) {
-        tree.write("s.rsm", text);
-        return TScriptFile::load(tree.path("s.rsm"), *commands);
+        tree.write(tree.userPath("s.rsm"), text);
+        return TScriptFile::load(tree.userPath("s.rsm"), *commands);
     }
 
     TempTree tree;
@@ -79,13 +79,13 @@ TEST_F(ScriptFileTest, AFaultNamesTheFileAndLine) {
         const std::string message =
             errorOf([&] { load(std::string(kSettings) + "\r\n" + good + c.line3 + "\r\n"); });
         EXPECT_NE(
-            message.find("(TScriptFile.load) Line 3 of the script file " + tree.path("s.rsm") + ":\r\n"),
+            message.find("(TScriptFile.load) Line 3 of the script file " + tree.userPath("s.rsm") + ":\r\n"),
             std::string::npos)
             << message;
         EXPECT_NE(message.find(c.cause), std::string::npos) << message;
     }
-    EXPECT_EQ(errorOf([&] { TScriptFile::load(tree.path("none.rsm"), *commands); }),
-              "(TfrmScriptShop.LoadScript) there is no script file named: \r\n" + tree.path("none.rsm"));
+    EXPECT_EQ(errorOf([&] { TScriptFile::load(tree.userPath("none.rsm"), *commands); }),
+              "(TfrmScriptShop.LoadScript) there is no script file named: \r\n" + tree.userPath("none.rsm"));
 }
 
 TEST_F(ScriptFileTest, SavesChainByChainAndKeepsTheBackup) {
@@ -101,8 +101,8 @@ TEST_F(ScriptFileTest, SavesChainByChainAndKeepsTheBackup) {
     document.attachSouthToNorth("z", "start");
     document.attachSouthToNorth("a", "z");
     document.attachSouthToNorth("b", "c");
-    const std::string file = tree.path("out.rsm");
-    tree.write("out.rsm", "previous\r\n");
+    const std::string file = tree.userPath("out.rsm");
+    tree.write(tree.userPath("out.rsm"), "previous\r\n");
     TScriptFile::save(document, false, file);
 
     const TDynamicStringArray lines = readTextLines(file);
@@ -113,7 +113,7 @@ TEST_F(ScriptFileTest, SavesChainByChainAndKeepsTheBackup) {
         order.push_back(lines[i].substr(0, 1));
     }
     EXPECT_EQ(order, (std::vector<std::string>{"z", "a", "c", "b"}));
-    EXPECT_EQ(tree.read("out.~rsm"), "previous\r\n");
+    EXPECT_EQ(tree.read(tree.userPath("out.~rsm")), "previous\r\n");
 
     // Read back, it is the same script.
     const TScriptFileContent again = TScriptFile::load(file, *commands);
@@ -132,4 +132,39 @@ TEST_F(ScriptFileTest, ALinkCycleIsWrittenOnce) {
     document.attachSouthToNorth("q", "p");
     document.attachSouthToNorth("p", "q");
     EXPECT_EQ(TScriptFile::toLines(document, true).size(), 3u);
+}
+
+TEST_F(ScriptFileTest, BlocksThatCannotPlayAreRefusedNamingTheFileAndLine) {
+    const std::string settings = "VRX_SCRIPT_SETTINGS, loop=false, -1, -1, -1, -1, , , , , -1, \r\n";
+    const std::string walk = "Walk_0, Walk, 25, 65, 300, 23, start, , , , 2500, \r\n";
+    // A chain closing on itself: P and Q below each other.
+    const std::string cycle = "P, Turn, 25, 88, 300, 23, Q, Q, , , 100, \r\n"
+                              "Q, Turn, 25, 99, 300, 23, P, P, , , 100, \r\n";
+    const struct {
+        std::string blocks;
+        int line;
+        std::string cause;
+    } cases[] = {
+        {walk + cycle, 3, "The blocks below P form a loop."},
+        {"Walk_0, Walk, 25, 65, 300, 23, start, Turn_9, , , 2500, \r\n", 2,
+         "The block Walk_0 is linked to Turn_9, which is not in the file."},
+        {walk + "Turn_1, Turn, 25, 88, 300, 23, Walk_0, , , , 100, \r\n", 3,
+         "The links between the blocks Turn_1 and Walk_0 do not match."},
+        {"Walk_0, Walk, 25, 65, 300, 23, start, , , , 2147483647, \r\n", 2,
+         "The wait time of the block Walk_0 is out of range."},
+        {walk + "Turn_1, Turn, 25, 88, 300, 23, , , , , -99999, \r\n", 3,
+         "The wait time of the block Turn_1 is out of range."},
+        // Found at the second block in the order of their names.
+        {walk + "Turn_1, Turn, 25, 88, 300, 23, start, , , , 100, \r\n", 2,
+         "More than one block hangs below the start block."},
+        {walk + "Turn_1, Turn, 25, 88, 300, 23, , , , , 100, ../x.rsm\r\n", 3,
+         "The block Turn_1 names a trigger script that is not a plain script file name."},
+    };
+    for (const auto& c : cases) {
+        const std::string message = errorOf([&] { load(settings + c.blocks); });
+        EXPECT_EQ(message, "(TScriptFile.load) Line " + std::to_string(c.line) + " of the script file " +
+                               tree.userPath("s.rsm") + ":\r\n" + c.cause);
+    }
+    // Looping, a chain closing on itself plays as the loop would.
+    EXPECT_EQ(errorOf([&] { load(std::string(kSettings) + "\r\n" + walk + cycle); }), "(no error)");
 }

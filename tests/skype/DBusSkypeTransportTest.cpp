@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quillon;
 
@@ -245,6 +248,40 @@ TEST(SkypeAudioServerTest, ListensOnLoopbackAndTakesOnlyTheExpectedConnection) {
         std::count_if(log.begin(), log.end(),
                       [](const std::string& line) { return line.find("Refused") != std::string::npos; }),
         2);
+}
+
+TEST(SkypeAudioServerTest, OnlyTheClientsProcessMayStreamIntoACall) {
+    std::vector<std::string> log;
+    TSkypeAudioServer server([](const QByteArray&) {}, [&](const std::string& line) { log.push_back(line); },
+                             1000);
+    std::string error;
+    ASSERT_TRUE(server.open(0, error)) << error;
+    const auto connectTo = [&](QTcpSocket& socket) {
+        socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.port()));
+        return socket.waitForConnected(2000);
+    };
+    // The client runs in another process: this one connecting first is refused.
+    const pid_t client = ::fork();
+    if (client == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    server.setAccepting(true, client);
+    QTcpSocket intruder;
+    ASSERT_TRUE(connectTo(intruder));
+    EXPECT_TRUE(processUntil([&] { return intruder.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_FALSE(server.connected());
+    ::kill(client, SIGKILL);
+    ::waitpid(client, nullptr, 0);
+    // The client's process is taken.
+    server.setAccepting(true, ::getpid());
+    QTcpSocket own;
+    ASSERT_TRUE(connectTo(own));
+    EXPECT_TRUE(processUntil([&] { return server.connected(); }));
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(),
+                      [](const std::string& line) { return line.find("Refused") != std::string::npos; }),
+        1);
 }
 
 int main(int argc, char** argv) {

@@ -80,15 +80,15 @@ TEST_F(SkypeCommManagerTest, CommandsSendTheirLinesAndReport) {
                                    "CHATMESSAGE #me/$bob;1 hello",
                                }));
     EXPECT_EQ(subscriber.messages.front(),
-              "(TSkypeCommManager.setCallStatus) SUCCEEDED: Sending command to skype - (SET CALL 12 STATUS "
+              "(TSkypeCommManager.setCallStatus) SENT: Sending command to skype - (SET CALL 12 STATUS "
               "INPROGRESS)");
     EXPECT_EQ(subscriber.messages[2],
-              "(TSkypeCommManager.cmdGetCallProperty) SUCCEEDED: Sending command to skype - "
+              "(TSkypeCommManager.cmdGetCallProperty) SENT: Sending command to skype - "
               "(GET CALL 12 PARTNER_HANDLE)");
-    EXPECT_EQ(subscriber.messages[4], "(TSkypeCommManager.connectToRemoteApplication) SUCCEEDED: Sending "
+    EXPECT_EQ(subscriber.messages[4], "(TSkypeCommManager.connectToRemoteApplication) SENT: Sending "
                                       "skypeCommand to skype - (CHAT CREATE bob)");
-    // The three audio commands wait for nothing.
-    EXPECT_EQ(manager.transactions().count(), 8);
+    // Each waits for its reply.
+    EXPECT_EQ(manager.transactions().count(), 11);
 }
 
 TEST_F(SkypeCommManagerTest, SendingWhileNotAttachedFailsEveryCommandAndWaitsForNothing) {
@@ -181,4 +181,48 @@ TEST_F(SkypeCommManagerTest, ASubscriberMaySendWhileItIsTold) {
     manager2.processNewData("CALL 12 STATUS RINGING");
     EXPECT_EQ(sent.size(), 3u);
     EXPECT_EQ(manager2.transactions().count(), 3);
+}
+
+TEST_F(SkypeCommManagerTest, ACommandSucceedsOnItsReplyAndEveryOutcomeEndsItsTransaction) {
+    const std::string name = "frmTest";
+    const std::string chat = "CHATMESSAGE #me/$bob;1 hello";
+    // The client answers a chat message with its status, not an echo.
+    manager.sendChatMessage(name, "#me/$bob;1", "hello");
+    EXPECT_EQ(subscriber.messages.back(),
+              "(TSkypeCommManager.sendChatMessage) SENT: Sending skypeCommand to skype - (" + chat + ")");
+    manager.processReply(chat, "CHATMESSAGE 5 STATUS SENDING");
+    EXPECT_EQ(subscriber.messages.back(),
+              "(TSkypeCommManager.sendChatMessage) SUCCEEDED: Sending skypeCommand to skype - (" + chat +
+                  ")");
+    EXPECT_EQ(subscriber.heard.back(), "TSKD_SimpleCommand: CHATMESSAGE 5 STATUS SENDING");
+    EXPECT_EQ(manager.transactions().count(), 0);
+
+    // An error answers the command it replies to, not another one waiting.
+    manager.cmdGetCallPartnerHandle(name, ringing);
+    manager.cmdAnswerCall(name, 12);
+    manager.processReply("SET CALL 12 STATUS INPROGRESS", "ERROR 12 Unknown call");
+    EXPECT_EQ(subscriber.messages.back(),
+              "(TSkypeCommManager.setCallStatus) FAILED: Sending command to skype - "
+              "(SET CALL 12 STATUS INPROGRESS) - ERROR 12 Unknown call");
+    EXPECT_EQ(manager.transactions().count(), 1);
+    manager.processReply("GET CALL 12 PARTNER_HANDLE", "CALL 12 PARTNER_HANDLE alice");
+    EXPECT_EQ(subscriber.messages.back(), "(TSkypeCommManager.cmdGetCallProperty) SUCCEEDED: Sending command "
+                                          "to skype - (GET CALL 12 PARTNER_HANDLE)");
+    EXPECT_EQ(subscriber.heard.back(), "TSKD_CallPropertyData: 12 PARTNER_HANDLE alice");
+
+    // The transport gives up on one; another never hears back.
+    manager.simpleCommand(name, "PING");
+    manager.commandFailed("PING", "No reply within 20 s");
+    EXPECT_EQ(subscriber.messages.back(), "(TSkypeCommManager.simpleCommand) FAILED: Sending skypeCommand to "
+                                          "skype - (PING) - No reply within 20 s");
+    manager.playWaveFileToRemote(name, "/a.wav", 12);
+    manager.ageOutTransactions(std::chrono::steady_clock::now() + TSkypeCommManager::kReplyTimeout / 2);
+    EXPECT_EQ(manager.transactions().count(), 1);
+    manager.ageOutTransactions(std::chrono::steady_clock::now() + TSkypeCommManager::kReplyTimeout +
+                               std::chrono::seconds(1));
+    EXPECT_EQ(subscriber.messages.back(),
+              "(TSkypeCommManager.playWaveFileToRemote) FAILED: Sending "
+              "skypeCommand to skype - (ALTER CALL 12 SET_INPUT file=\"/a.wav\") - "
+              "no reply within 30 s");
+    EXPECT_EQ(manager.transactions().count(), 0);
 }

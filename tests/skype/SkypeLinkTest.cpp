@@ -7,6 +7,7 @@
 #include "ErrorOf.h"
 #include "FakeSpeechServerControl.h"
 #include "FileHelpers.h"
+#include "ReadOnlyFolder.h"
 #include "RecoThread.h"
 #include "SkypeCallAudio.h"
 #include "SkypeCommManager.h"
@@ -264,7 +265,7 @@ TEST_F(SkypeLinkTest, TheCalibrationWalksThroughItsStepsAndRecognitionBegins) {
     EXPECT_FALSE(audio.listening());
     // The recording comes to the engine at its own rate.
     EXPECT_EQ(link.userVoiceRecording().size(), 8000u);
-    EXPECT_TRUE(fileExists(audioFolder() + "test-user-voice-record.raw"));
+    EXPECT_TRUE(fileExists(recordingsFolder() + "test-user-voice-record.raw"));
     link.nextEvent();
     speak(30);
     link.nextEvent();
@@ -277,8 +278,9 @@ TEST_F(SkypeLinkTest, TheCalibrationWalksThroughItsStepsAndRecognitionBegins) {
         0u);
     EXPECT_EQ(host.timer, duration(TSkypeLink::kSystemReadyPrompt) + 500);
     const std::string log = fake.log();
-    EXPECT_NE(log.find("createWaveFile(" + audioFolder() + "skype-record-your-voice-test.wav,8000,8000)"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("createWaveFile(" + recordingsFolder() + "skype-record-your-voice-test.wav,8000,8000)"),
+        std::string::npos)
         << log;
     EXPECT_NE(log.find("volumeAnalysis(3,8000,8000)"), std::string::npos) << log;
     EXPECT_NE(log.find("setVolumeThresholds(20,11,1)"), std::string::npos) << log;
@@ -346,7 +348,7 @@ TEST_F(SkypeLinkTest, AMissingRecordingPlaysTheInternalErrorAndEndsTheCall) {
     link.nextEvent();
     EXPECT_TRUE(wasSent(played(TSkypeLink::kInternalErrorPrompt)));
     EXPECT_TRUE(link.hangUpRequested());
-    EXPECT_NE(loadStringFromFile(GetExePath() + "quillon-errors.txt")
+    EXPECT_NE(loadStringFromFile(userDataDirectory() + "quillon-errors.txt")
                   .find("SKYPE MODULE: FBackgroundNoiseAudioData or FUserVoiceAudioData was nil."),
               std::string::npos);
     link.nextEvent();
@@ -379,7 +381,29 @@ TEST_F(SkypeLinkTest, TheEndOfTheCallPutsEverythingBack) {
     EXPECT_EQ(link.currentCallID(), -1);
     EXPECT_EQ(link.callerHandle(), "");
     EXPECT_FALSE(link.chatCreated());
-    EXPECT_TRUE(fileExists(audioFolder() + "end-of-call-dump.raw"));
+    EXPECT_TRUE(fileExists(recordingsFolder() + "end-of-call-dump.raw"));
+}
+
+TEST_F(SkypeLinkTest, RecordingsThatCannotBeKeptNeitherStopTheCallNorTheNextOne) {
+    {
+        // The caller's recordings go to the user's folder; here nothing can be written there.
+        const quillon::testbed::ReadOnlyFolder recordings(recordingsFolder());
+        answeredCall();
+        calibrateToVerdict();
+        EXPECT_EQ(link.stateStep(), 5); // through to the verdict
+        feed("CALL 7 STATUS FINISHED");
+        EXPECT_EQ(link.currentCallID(), -1);
+        EXPECT_FALSE(link.callInProgress());
+    }
+    EXPECT_TRUE(std::any_of(host.log.begin(), host.log.end(), [](const std::string& line) {
+        return line.find("Unable to keep the call's audio") != std::string::npos;
+    }));
+    // The next call of the approved caller is answered.
+    const size_t before = transport.sent.size();
+    answeredCall(9);
+    EXPECT_TRUE(std::find(transport.sent.begin() + static_cast<std::ptrdiff_t>(before), transport.sent.end(),
+                          "SET CALL 9 STATUS INPROGRESS") != transport.sent.end());
+    EXPECT_EQ(link.currentCallID(), 9);
 }
 
 TEST_F(SkypeLinkTest, TheClientGoingAwayEndsTheCall) {

@@ -88,7 +88,7 @@ protected:
     RecordingHost host;
 };
 
-const TTransferTarget kLeftSensor{"Program_Left_Sensor", "Execute_Main", 6, {}};
+const TTransferTarget kLeftSensor{"Program_Left_Sensor", "Program_Play", 6, {}};
 
 std::vector<std::string> repeated(const std::string& name, size_t count) {
     return std::vector<std::string>(count, name);
@@ -104,7 +104,7 @@ TEST_F(ProgramTransferTest, CountsAndOrderOfASensorProgram) {
     const std::vector<Case> cases{
         // Ten blocks fill the six steps: the robot leaves programming mode by itself.
         {10, {"Reset", "Program_Left_Sensor", "Burp", "Burp", "Burp", "Burp", "Burp", "Burp"}},
-        {3, {"Reset", "Program_Left_Sensor", "Burp", "Burp", "Burp", "Execute_Main"}},
+        {3, {"Reset", "Program_Left_Sensor", "Burp", "Burp", "Burp", "Program_Play"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.blocks);
@@ -138,7 +138,7 @@ TEST_F(ProgramTransferTest, WaitBlocksBecomeStopsOnlyWithAProgramWait) {
     script({"Burp", "Wait", "Burp"}, 7000);
     transfer(true).transferProgram(kLeftSensor);
     EXPECT_EQ(device.names(), (std::vector<std::string>{"Reset", "Program_Left_Sensor", "Burp", "Stop",
-                                                        "Stop", "Stop", "Burp", "Execute_Main"}));
+                                                        "Stop", "Stop", "Burp", "Program_Play"}));
     const std::vector<int> stopPauses(host.pauses.begin() + 3, host.pauses.begin() + 6);
     EXPECT_EQ(stopPauses, (std::vector<int>{3000, 3000, 3000}));
 
@@ -178,7 +178,7 @@ TEST_F(ProgramTransferTest, AbortEndsBeforeTheNextStepAndStillLeavesProgrammingM
     };
     run.transferProgram(kLeftSensor);
     EXPECT_EQ(device.names(),
-              (std::vector<std::string>{"Reset", "Program_Left_Sensor", "Burp", "Burp", "Execute_Main"}));
+              (std::vector<std::string>{"Reset", "Program_Left_Sensor", "Burp", "Burp", "Program_Play"}));
     EXPECT_NE(
         std::find(host.statuses.begin(), host.statuses.end(), "Aborting program transfer, please wait..."),
         host.statuses.end());
@@ -192,7 +192,7 @@ TEST_F(ProgramTransferTest, AbortEndsBeforeTheNextStepAndStillLeavesProgrammingM
     const size_t before = device.sent().size();
     early.transferProgram(kLeftSensor);
     EXPECT_EQ(device.sent().size() - before, 2u);
-    EXPECT_EQ(device.names().back(), "Execute_Main");
+    EXPECT_EQ(device.names().back(), "Program_Play");
 }
 
 TEST_F(ProgramTransferTest, AFailingStepStillSendsTheExitAndReleasesTheLock) {
@@ -201,7 +201,7 @@ TEST_F(ProgramTransferTest, AFailingStepStillSendsTheExitAndReleasesTheLock) {
     TProgramTransfer run = transfer();
     EXPECT_EQ(errorOf([&] { run.transferProgram(kLeftSensor); }),
               "(TfrmTransfer.countActualStepsInScript) Unable to find a command named:Moonwalk.");
-    EXPECT_EQ(device.names().back(), "Execute_Main");
+    EXPECT_EQ(device.names().back(), "Program_Play");
     EXPECT_FALSE(run.transferActive());
     lock.acquire();
     lock.release();
@@ -224,7 +224,7 @@ TEST_F(ProgramTransferTest, ClearSendsTheSequenceWithItsPausesAndStatuses) {
         return s.clearButtonName == "cmdLeftTouchClear";
     });
     transfer().clearProgram(left->clearSequence);
-    EXPECT_EQ(device.names(), (std::vector<std::string>{"Reset", "Program_Left_Sensor", "Execute_Main"}));
+    EXPECT_EQ(device.names(), (std::vector<std::string>{"Reset", "Program_Left_Sensor", "Program_Play"}));
     EXPECT_EQ(std::vector<int>(host.pauses.begin() + 1, host.pauses.end()), (std::vector<int>{3000, 3000}));
     EXPECT_EQ(reptile->clearSequence.finalStatus, "Program Cleared ...");
     EXPECT_EQ(reptile->clearSequence.steps.at(1).status, "Clearing program ...");
@@ -248,4 +248,22 @@ TEST_F(ProgramTransferTest, SlotsWhoseCommandsHaveNoCodeAreKnown) {
     EXPECT_EQ(TProgramTransfer::commandsWithoutCode(
                   {"Program_Master", "Program_Exit", "Program_Clear", "Stop"}, v2, v2Codes),
               (std::vector<std::string>{"Program_Master", "Program_Exit", "Program_Clear"}));
+}
+
+TEST_F(ProgramTransferTest, TheWorkshopMayTakeTheScriptWhileTheTransferWaits) {
+    script(repeated("Burp", 3));
+    // The workshop draws and edits the script while the transfer window runs its messages and pauses.
+    int looks = 0;
+    const auto workshopLooks = [&] {
+        const TScriptDocumentLockGuard look(lock);
+        ++looks;
+    };
+    host.onMessages = workshopLooks;
+    host.onPause = workshopLooks;
+    transfer().transferProgram(kLeftSensor);
+    EXPECT_EQ(device.names(), (std::vector<std::string>{"Reset", "Program_Left_Sensor", "Burp", "Burp",
+                                                        "Burp", "Program_Play"}));
+    // Messages before programming mode and at each of the 3 steps; pauses after the reset, the programming
+    // command and each step.
+    EXPECT_EQ(looks, 4 + 5);
 }

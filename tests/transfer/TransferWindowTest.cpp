@@ -36,7 +36,7 @@ namespace {
 // Robosapien V1 codes as the tower decodes them.
 constexpr uint32_t kReset = 0xAE;
 constexpr uint32_t kProgramLeftSensor = 0x93;
-constexpr uint32_t kExecuteMain = 0x91;
+constexpr uint32_t kProgramPlay = 0x91;
 constexpr uint32_t kStop = 0x8E;
 constexpr uint32_t kBurp = 0xC2;
 constexpr uint32_t kRoar = 0xCE;
@@ -150,7 +150,7 @@ private:
         tree_->copyFolders(QUILLON_BIN_DIR, {"scriptbank"});
         bank_ = std::make_unique<TScriptBankServer>(QString::fromStdString(tree_->path("scriptbank")));
         QVERIFY(bank_->listen());
-        tree_->write("quillon.ini",
+        tree_->write(tree_->configPath("quillon.ini"),
                      "[MAIN_CONFIGURATION]\nSCRIPT_BANK_URL=" + bank_->rootAddress().toStdString() + "\n");
     }
 
@@ -336,7 +336,7 @@ private slots:
         transfer("cmdLeftTouchSensor");
         const std::vector<uint32_t> all = codes();
         QCOMPARE(std::vector<uint32_t>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
-                 (std::vector<uint32_t>{kReset, kProgramLeftSensor, kBurp, kRoar, kBurp, kExecuteMain}));
+                 (std::vector<uint32_t>{kReset, kProgramLeftSensor, kBurp, kRoar, kBurp, kProgramPlay}));
         // The robot's help came back after the transfer's own.
         QCOMPARE(window_->helpBoxByRobot()->documentName(), std::string("transfer-ROBOSAPIEN_V1.rtf"));
     }
@@ -349,7 +349,7 @@ private slots:
         loadScript(chain({"Burp", "Wait", "Burp"}, -1, {-1, 7000, -1}));
         transfer("cmdMaster");
         QCOMPARE(codes(),
-                 (std::vector<uint32_t>{kReset, 0x90, kBurp, kStop, kStop, kStop, kBurp, kExecuteMain}));
+                 (std::vector<uint32_t>{kReset, 0x90, kBurp, kStop, kStop, kStop, kBurp, kProgramPlay}));
         // Three seconds apart, shortened like every pause here.
         const auto sent = frames();
         const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(sent[4].time - sent[3].time);
@@ -379,7 +379,7 @@ private slots:
         QCOMPARE(step, QString("Step 1 of 5: Burp"));
         const std::vector<uint32_t> sent = codes();
         QVERIFY2(sent.size() == 4 || sent.size() == 5, qPrintable(QString::number(sent.size())));
-        QCOMPARE(sent.back(), kExecuteMain);
+        QCOMPARE(sent.back(), kProgramPlay);
         QVERIFY(!window_->busy());
         QVERIFY(child("cmdLeftTouchSensor")->isEnabled());
         QVERIFY(!child("cmdAbortTransfer")->isVisible());
@@ -388,7 +388,7 @@ private slots:
         const size_t before = frames().size();
         duringTransfer("cmdRightTouchSensor", before + 3, [&] { click("cmdStop"); });
         const std::vector<uint32_t> after = codes();
-        QCOMPARE(after.back(), kExecuteMain);
+        QCOMPARE(after.back(), kProgramPlay);
         QVERIFY(std::find(after.begin() + static_cast<std::ptrdiff_t>(before), after.end(), kStop) !=
                 after.end());
         QVERIFY(after.size() - before <= 6);
@@ -412,7 +412,7 @@ private slots:
         click("cmdLeftTouchClear");
         QVERIFY(finished.count() == 1 || finished.wait(10000));
         QTest::qWait(300);
-        QCOMPARE(codes(), (std::vector<uint32_t>{kReset, kProgramLeftSensor, kExecuteMain}));
+        QCOMPARE(codes(), (std::vector<uint32_t>{kReset, kProgramLeftSensor, kProgramPlay}));
     }
 
     void anEmptyScriptIsNotTransferred() {

@@ -29,6 +29,7 @@
 #include "VoiceCommandEditor.h"
 #include "VoiceCommandToScript.h"
 #include "VoiceControlHost.h"
+#include "WaveOutWrapper.h"
 #include "WorkshopHost.h"
 
 #include <QCheckBox>
@@ -61,11 +62,18 @@ struct TestHost : TVoiceControlHost, TWorkshopHost {
     bool isShuttingDown() const override { return false; }
     void showMainScreen() override {}
     void showVideoHelp(const std::string&) override {}
-    void playWaveFile(const std::string& fileName) override { played.push_back(fileName); }
+    void playWaveFile(const std::string& fileName) override {
+        played.push_back(fileName);
+        if (player != nullptr) {
+            player->playWaveFile(TWaveOutWrapper::kWaveMapper, fileName);
+        }
+    }
     std::string scriptStartBlock() const override { return {}; }
     void voiceControlSystemReady() override { ++readyCount; }
     std::vector<std::string> played;
     int readyCount = 0;
+    // The main window's player, when the sound is to be played for real.
+    TWaveOutWrapper* player = nullptr;
 };
 
 // The voices a phrase is tried in, one after the other, until the robot obeys: voices built from recorded
@@ -195,8 +203,11 @@ private slots:
         host_ = TestHost();
         tree_ = std::make_unique<TempTree>();
         tree_->copyFolders(QUILLON_BIN_DIR, {"codes", "graphics", "help", "sphinx"});
-        forceDirectories(tree_->path("audio"));
-        feeder_ = std::make_unique<SpeechFeeder>();
+        forceDirectories(tree_->userPath("audio"));
+        // Only a run without any sound server has no pipe to feed.
+        if (!qEnvironmentVariableIsSet("QUILLON_TEST_WITHOUT_SOUND")) {
+            feeder_ = std::make_unique<SpeechFeeder>();
+        }
         tower_ = std::make_unique<EmulatedLegoTower>("/dev/ttyS2");
     }
 
@@ -208,6 +219,56 @@ private slots:
         robots_.reset();
         feeder_.reset();
         tree_.reset();
+    }
+
+    void withoutSoundDevicesEveryWindowSaysWhatIsMissingAndLetsTheUserGoOn() {
+        if (!qEnvironmentVariableIsSet("QUILLON_TEST_WITHOUT_SOUND")) {
+            QSKIP("runs alone as voice_control_without_sound_tests, with no sound server");
+        }
+        TWaveOutWrapper player;
+        host_.player = &player;
+        tree_->copyFolders(QUILLON_BIN_DIR, {"audio"});
+        open();
+        const auto saysWhy = [](const QString& text, const char* what) {
+            return text.startsWith(what) ? QString() : "\"" + text + "\" does not start with " + what;
+        };
+        QTabWidget* tests = calibration().tests();
+        // Test Speakers: nothing can play; Yes and No stay there to answer.
+        tests->setTabVisible(1, true);
+        tests->setCurrentIndex(1);
+        QTest::mouseClick(button("cmdTestSpeakers"), Qt::LeftButton);
+        QVERIFY(calibration().soundProblemLabel()->isVisible());
+        QCOMPARE(saysWhy(calibration().soundProblemLabel()->text(), "No sound can be played: "), QString());
+        QVERIFY(button("cmdYes")->isEnabled() && button("cmdNo")->isEnabled());
+        // Record my voice: nothing can record; the button stays usable.
+        tests->setTabVisible(2, true);
+        tests->setCurrentIndex(2);
+        QTest::mouseClick(button("cmdRecordMyVoice"), Qt::LeftButton);
+        QCOMPARE(saysWhy(calibration().soundProblemLabel()->text(), "No sound can be recorded: "), QString());
+        QVERIFY(button("cmdRecordMyVoice")->isEnabled());
+        // LISTEN: said in the status bar; LISTEN again, not HALT.
+        voice_->mainPages()->setTabVisible(1, true);
+        voice_->mainPages()->setCurrentIndex(1);
+        QTest::mouseClick(button("cmdRecognizeSpeech"), Qt::LeftButton);
+        QCOMPARE(saysWhy(voice_->statusText(0), "No sound can be recorded: "), QString());
+        QVERIFY(button("cmdRecognizeSpeech")->isEnabled());
+        QVERIFY(!button("cmdHaltRecognition")->isEnabled());
+        QVERIFY(!voice_->recognitionRunning());
+        // The phrase tester: said in its status; Test again, OK not.
+        QString testerStatus;
+        bool testUsable = false;
+        bool okUsable = true;
+        answerNextModal<TfrmTestVoiceCommand>([&](TfrmTestVoiceCommand* tester) {
+            QTest::keyClicks(tester->phraseBox(), "jump high");
+            QTest::mouseClick(tester->testButton(), Qt::LeftButton);
+            testerStatus = tester->statusLabel()->text();
+            testUsable = tester->testButton()->isEnabled();
+            okUsable = tester->okButton()->isEnabled();
+            tester->reject();
+        });
+        QCOMPARE(voice_->voiceCommandTester()->TestVoiceCommand("Turn Right", "TURN RIGHT"), std::string());
+        QCOMPARE(saysWhy(testerStatus, "No sound can be recorded: "), QString());
+        QVERIFY(testUsable && !okUsable);
     }
 
     void calibrationWalksThroughTheTestsAndKeepsTheThresholds() {
@@ -241,12 +302,12 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return calibration().levelMeter()->level() > 40; }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return !calibration().userVoiceRecording().empty(); }, 10000));
         QVERIFY(calibration().userVoiceRecording().size() >= 5 * 8000);
-        QVERIFY(fileExists(tree_->path("audio/record-your-voice-test.wav")));
+        QVERIFY(fileExists(tree_->userPath("audio/record-your-voice-test.wav")));
         QCOMPARE(whatToDoNow(), std::string("tabTestYourVoice-wtdn-xtrastep-1.rtf"));
         // The user listens to the recording before saying it was fine.
         QVERIFY(!button("cmdYes")->isEnabled());
         QTest::mouseClick(button("cmdPlayMyVoice"), Qt::LeftButton);
-        QCOMPARE(host_.played.back(), tree_->path("audio/record-your-voice-test.wav"));
+        QCOMPARE(host_.played.back(), tree_->userPath("audio/record-your-voice-test.wav"));
         QTest::mouseClick(button("cmdYes"), Qt::LeftButton);
 
         // The robot's noise: its noisy command goes out and the room is recorded meanwhile.
@@ -274,7 +335,7 @@ private slots:
             voice_->grab().save(qEnvironmentVariable("QUILLON_SCREENSHOTS") + "/voice-calibrate.png");
         }
         // The debug panel's hidden test reads the recordings back from their raw files.
-        QVERIFY(fileExists(tree_->path("audio/robosapien-bulldozer.raw")));
+        QVERIFY(fileExists(tree_->userPath("audio/robosapien-bulldozer.raw")));
         button("cmdTestRecoFromFile")->click();
         QVERIFY(voice_->findChild<QLineEdit*>("txtRecognizedText")->text().startsWith("RecoText: "));
 
@@ -419,7 +480,8 @@ private slots:
             const int row = rowOf(grid, "Turn Right");
             QCOMPARE(grid.item(row, 1)->text(), QString("TURN RIGHT"));
             answerNextModal<TfrmTestVoiceCommand>([&](TfrmTestVoiceCommand* tester) {
-                accepted = testPhrase(tester, "spin around", "spin-around");
+                // Stored as tested: upper case, one blank, no punctuation.
+                accepted = testPhrase(tester, "spin  around.", "spin-around");
                 QCOMPARE(tester->heardLabel()->text(),
                          QString(accepted ? "SPIN_AROUND" : tester->heardLabel()->text()));
                 if (qEnvironmentVariableIsSet("QUILLON_SCREENSHOTS")) {
@@ -467,6 +529,10 @@ private slots:
                  "You are already using that voice command for one of the Robosapien remote control "
                  "functions."},
                 {"terminate", "That voice command is reserved for use by Quillon itself."},
+                // The command file separates fields with "," and phrases with "|".
+                {"hello, robot",
+                 "The voice command you have entered contains \",\", which the command file cannot hold."},
+                {"left | right", "The voice command you have entered contains \"|\""},
             };
             for (const auto& c : cases) {
                 tester->phraseBox()->clear();
@@ -509,7 +575,7 @@ private slots:
             tester->reject();
         });
         QCOMPARE(voice_->voiceCommandTester()->TestVoiceCommand("Turn Right", "TURN RIGHT"), std::string());
-        QCOMPARE(refusals.size(), 4);
+        QCOMPARE(refusals.size(), 6);
         QCOMPARE(loadStringFromFile(codes), before);
     }
 

@@ -383,7 +383,7 @@ private slots:
         shop_->voicePhraseBox()->setText("  Dance, now! ");
         // Save As into another folder: the file still goes to the robot's script folder.
         answerNextModal<QFileDialog>(
-            [this](QFileDialog* dialog) { chooseFile(dialog, tree_->path("elsewhere.txt")); });
+            [this](QFileDialog* dialog) { chooseFile(dialog, tree_->userPath("elsewhere.txt")); });
         QVERIFY(shop_->saveScriptWithDialog());
         const std::string file = session_->layout().buildScriptFilespec("ROBOSAPIEN_V1", "elsewhere.rsm");
         QCOMPARE(shop_->currentScriptFile(), file);
@@ -622,13 +622,21 @@ private slots:
         shop_->canvas()->highlightBlock(block("Turn_Right_1"));
         QTest::keyClick(shop_.get(), Qt::Key_Delete);
         QVERIFY(block("Turn_Right_1") == nullptr);
+        // A new script asks about the modified one: Cancel keeps it as it was, Discard lets it go.
         QString question;
+        const int undoSteps = shop_->undoStack()->count();
         answerNextModal<QMessageBox>([&question](QMessageBox* box) {
             question = box->text();
-            box->button(QMessageBox::No)->click();
+            box->button(QMessageBox::Cancel)->click();
         });
         shop_->newScript();
         QCOMPARE(question, QString("You have modified the current script.  Do you want to save it now?"));
+        QVERIFY(block("Walk_Forward_0") != nullptr);
+        QCOMPARE(shop_->undoStack()->count(), undoSteps);
+        QVERIFY(shop_->isScriptModified());
+        answerNextModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Discard)->click(); });
+        shop_->newScript();
+        QVERIFY(block("Walk_Forward_0") == nullptr);
         QCOMPARE(shop_->undoStack()->count(), 0);
     }
 };

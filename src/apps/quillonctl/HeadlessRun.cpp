@@ -6,6 +6,7 @@
 #include "ScriptPlayControl.h"
 #include "Trace.h"
 #include "TransmitObject.h"
+#include "WorkerExceptions.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -43,12 +44,23 @@ THeadlessRun::THeadlessRun(TQuillonSession& session, std::ostream& out, std::ost
         interruptNotifier_ = new QSocketNotifier(interruptPipe[0], QSocketNotifier::Read, this);
         connect(interruptNotifier_, &QSocketNotifier::activated, this, &THeadlessRun::interrupted);
     }
+    // Reported on the main thread, in order with the engine's messages: the error before its end.
+    setWorkerExceptionHandler([this](const std::string& message) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, message] {
+                report(message);
+                workerFailed_ = true;
+            },
+            Qt::QueuedConnection);
+    });
     whoIsHereTimer_ = new QTimer(this);
     whoIsHereTimer_->setInterval(kWhoIsHereMs);
     connect(whoIsHereTimer_, &QTimer::timeout, this, &THeadlessRun::whoIsHere);
 }
 
 THeadlessRun::~THeadlessRun() {
+    setWorkerExceptionHandler(nullptr);
     session_.playThread().setWorkshopWindow(nullptr);
     session_.messenger().setWorkshop(nullptr);
 }
@@ -76,12 +88,16 @@ int THeadlessRun::exec(const std::function<void()>& started) {
 }
 
 void THeadlessRun::finish(int exitCode) {
-    exitCode_ = exitCode;
+    exitCode_ = workerFailed_ && exitCode == 0 ? 1 : exitCode;
     QCoreApplication::exit(0);
 }
 
 void THeadlessRun::report(const std::exception& error) {
-    err_ << "quillonctl: " << ReplaceString(error.what(), CRLF, "\n  ") << "\n" << std::flush;
+    report(std::string(error.what()));
+}
+
+void THeadlessRun::report(const std::string& message) {
+    err_ << "quillonctl: " << ReplaceString(message, CRLF, "\n  ") << "\n" << std::flush;
 }
 
 void THeadlessRun::printStartedBlocks() {

@@ -16,7 +16,8 @@ class TQuillonSession;
 
 // What quillonctl's long-running commands share: the playback engine's and other instances' messages
 // reach the session's play control on the main thread, the census answers other instances, and Ctrl+C
-// (or SIGTERM) stops the robot and ends the run with exit code 130.
+// (or SIGTERM) stops the robot and ends the run with exit code 130. A worker thread's error is printed,
+// and the run then ends with exit code 1 whatever it would have ended with.
 class THeadlessRun : public QObject, public TMessageTarget {
     Q_OBJECT
 
@@ -36,6 +37,7 @@ protected:
     void finish(int exitCode);
     // An error of a handler: reported, and the run goes on.
     void report(const std::exception& error);
+    void report(const std::string& message);
     // A line for each block the engine started since the last call.
     void printStartedBlocks();
 
@@ -48,6 +50,7 @@ private:
     void whoIsHere();
 
     int exitCode_ = 0;
+    bool workerFailed_ = false;
     std::string census_;
     QTimer* whoIsHereTimer_ = nullptr;
     QSocketNotifier* interruptNotifier_ = nullptr;

@@ -185,9 +185,12 @@ bool TQuillonCtl::parseOptions(const std::vector<std::string>& arguments, size_t
 std::string TQuillonCtl::chooseRobot(const TRobotList& robots, const Options& options) {
     const auto given = options.values.find("--robot");
     const bool named = given != options.values.end();
-    const std::string robot = named ? given->second
-                                    : TIniFile(IniFileName("quillon"))
-                                          .readString(SECTION_MAIN_CONFIGURATION, KEY_CURRENT_ROBOT, "NONE");
+    const TIniFile settings(IniFileName("quillon"));
+    if (const std::string reason = settings.unreadableReason(); !named && !reason.empty()) {
+        throw EFileError("the current robot is not known: " + reason);
+    }
+    const std::string robot =
+        named ? given->second : settings.readString(SECTION_MAIN_CONFIGURATION, KEY_CURRENT_ROBOT, "NONE");
     const int index = robots.indexOfRobotName(robot);
     if (index < 0 || robots.robots()[static_cast<size_t>(index)].robotID == ROBOT_ID_ALL) {
         throw EQuillonError(named ? "unknown robot: " + robot

@@ -3,9 +3,46 @@
 #include "FormPosition.h"
 #include "IniFile.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace quillon {
+
+namespace {
+
+// Where a window whose frame would be at `frame` goes: on the screen it overlaps most, whole where it
+// fits; on the primary screen when it overlaps none (a screen of an earlier start that is gone).
+QPoint onAScreen(const QRect& frame) {
+    const QScreen* best = nullptr;
+    qint64 bestArea = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect shared = screen->availableGeometry().intersected(frame);
+        const qint64 area = shared.isEmpty() ? 0 : qint64(shared.width()) * shared.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    if (best == nullptr) {
+        best = QGuiApplication::primaryScreen();
+        if (best == nullptr) {
+            return frame.topLeft();
+        }
+    }
+    const QRect room = best->availableGeometry();
+    // A window bigger than the room keeps its top left corner, with the title bar, in it.
+    const int left =
+        std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - frame.width()));
+    const int top =
+        std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
+    return {left, top};
+}
+
+} // namespace
 
 void SaveFormPosToIniFile(const QWidget& form, TIniFile& ini) {
     const QRect frame = form.frameGeometry();
@@ -14,11 +51,26 @@ void SaveFormPosToIniFile(const QWidget& form, TIniFile& ini) {
 }
 
 void LoadFormPosFromIniFile(QWidget& form, const TIniFile& ini, bool positionOnly) {
-    TFormPlacement placement{form.y(), form.x(), form.height(), form.width(), TFormPlacementMode::designed};
+    const QRect before = form.frameGeometry();
+    TFormPlacement placement{before.top(), before.left(), form.height(), form.width(),
+                             TFormPlacementMode::designed};
     LoadFormPosFromIniFile(form.objectName().toStdString(), placement, ini, positionOnly);
-    form.move(placement.left, placement.top);
     if (!positionOnly) {
         form.resize(placement.width, placement.height);
+    }
+    if (placement.left == before.left() && placement.top == before.top()) {
+        return; // nothing stored: the window stays where the window manager puts it
+    }
+    // The frame's size is known only once a window manager framed the window: until then it is the
+    // window's own.
+    const QSize frameSize = form.frameGeometry().size().expandedTo(form.size());
+    const QPoint place = onAScreen(QRect(QPoint(placement.left, placement.top), frameSize));
+    if (QWindow* window = form.windowHandle(); window != nullptr && form.isVisible()) {
+        // Shown but maybe not framed yet: a plain move would place the inside of the frame there, and the
+        // frame a title bar higher at every start.
+        window->setFramePosition(place);
+    } else {
+        form.move(place);
     }
 }
 

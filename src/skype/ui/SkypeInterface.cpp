@@ -376,18 +376,36 @@ void TfrmSkypeInterface::skypeAttachStatus(TSkypeAttachStatus status) {
 }
 
 void TfrmSkypeInterface::skypeLineReceived(const std::string& line) {
-    incomingQueue_.Push(line);
+    incomingQueue_.push_back({line, std::nullopt});
     QCoreApplication::postEvent(this, new TWindowMessageEvent(WM_HANDLE_PROCESS_SKYPE_QUEUE, 0, 0));
 }
 
+void TfrmSkypeInterface::skypeReplyReceived(const std::string& command, const std::string& reply) {
+    incomingQueue_.push_back({reply, command});
+    QCoreApplication::postEvent(this, new TWindowMessageEvent(WM_HANDLE_PROCESS_SKYPE_QUEUE, 0, 0));
+}
+
+void TfrmSkypeInterface::skypeCommandFailed(const std::string& command, const std::string& why) {
+    try {
+        manager_.commandFailed(command, why);
+    } catch (const std::exception& error) {
+        logFailure(error);
+    }
+}
+
 void TfrmSkypeInterface::processSkypeQueue() {
-    std::string line;
-    if (!incomingQueue_.popFromFront(line)) {
+    if (incomingQueue_.empty()) {
         return;
     }
-    showSkypeMessage("PROCESS: Calling processNewData() with string: " + line);
+    const TIncomingLine incoming = std::move(incomingQueue_.front());
+    incomingQueue_.pop_front();
+    showSkypeMessage("PROCESS: Calling processNewData() with string: " + incoming.line);
     try {
-        manager_.processNewData(line);
+        if (incoming.command) {
+            manager_.processReply(*incoming.command, incoming.line);
+        } else {
+            manager_.processNewData(incoming.line);
+        }
     } catch (const std::exception& error) {
         logFailure(error);
     }
@@ -421,7 +439,8 @@ void TfrmSkypeInterface::audioArrived(const QByteArray& block) {
 }
 
 int TfrmSkypeInterface::acceptCallAudio() {
-    audioServer_->setAccepting(true);
+    // The stream is the client's: another program connecting first is refused.
+    audioServer_->setAccepting(true, transport_->clientProcess());
     return audioServer_->port();
 }
 

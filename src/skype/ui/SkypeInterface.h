@@ -4,11 +4,12 @@
 #include "SkypeCallAudio.h"
 #include "SkypeLinkHost.h"
 #include "SkypeTransport.h"
-#include "StackOfStrings.h"
 
 #include <QMainWindow>
 
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -90,6 +91,8 @@ public:
     // TSkypeTransportClient
     void skypeAttachStatus(TSkypeAttachStatus status) override;
     void skypeLineReceived(const std::string& line) override;
+    void skypeReplyReceived(const std::string& command, const std::string& reply) override;
+    void skypeCommandFailed(const std::string& command, const std::string& why) override;
 
 protected:
     bool event(QEvent* event) override;
@@ -117,7 +120,12 @@ private:
     TfrmVoiceControl& voiceControl_;
     TVoiceControlHost& host_;
     TSkypeCallAudio callAudio_;
-    TStackOfStrings incomingQueue_;
+    // What the client said, in order: a line, with the command it answers when it is a reply.
+    struct TIncomingLine {
+        std::string line;
+        std::optional<std::string> command;
+    };
+    std::deque<TIncomingLine> incomingQueue_;
     TDBusSkypeTransport* transport_ = nullptr;
     TSkypeAudioServer* audioServer_ = nullptr;
     std::unique_ptr<TSkypeLink> link_;

@@ -641,7 +641,9 @@ void TfrmTransfer::acceptDownloadedScript(const QString& stagingFile, const QStr
         return;
     }
     try {
-        workshop_.checkForModifiedScript();
+        if (!workshop_.maySetScriptAside()) {
+            return;
+        }
         workshop_.LoadScript(path);
     } catch (const std::exception& error) {
         showError(error);

@@ -1,6 +1,7 @@
 #include "CalibrationPage.h"
 
 #include "AppPaths.h"
+#include "AudioErrorText.h"
 #include "FileHelpers.h"
 #include "IniFile.h"
 #include "InstructionsBox.h"
@@ -92,6 +93,12 @@ TCalibrationPage::TCalibrationPage(TQuillonSession& session, TVoiceListener& lis
     QPushButton* stop = button(pnlAnswers_, answers, "cmdStopRobot", "Stop Robot");
     pnlAnswers_->installEventFilter(this);
     left->addWidget(pnlAnswers_);
+    lblSoundProblem_ = new QLabel(this);
+    lblSoundProblem_->setObjectName("lblSoundProblem");
+    lblSoundProblem_->setWordWrap(true);
+    lblSoundProblem_->setStyleSheet("color: #b00000;");
+    lblSoundProblem_->hide();
+    left->addWidget(lblSoundProblem_);
     columns->addLayout(left, 3);
 
     auto* right = new QVBoxLayout();
@@ -190,23 +197,40 @@ void TCalibrationPage::playAndAsk(const std::string& path) {
         throw EQuillonError("(TfrmVoiceControl.playTheSound) Missing sound file: " + std::string(CRLF) +
                             "  " + path + ".");
     }
-    host_.playWaveFile(path);
+    lblSoundProblem_->hide();
+    try {
+        host_.playWaveFile(path);
+    } catch (const EQuillonError& error) {
+        // Nothing was heard: the user answers No and goes on, or closes.
+        soundProblem(audioProblemText(error.what(), false));
+    }
     enableAnswers(true);
     loadStep("result");
+}
+
+void TCalibrationPage::soundProblem(const std::string& text) {
+    lblSoundProblem_->setText(QString::fromStdString(text));
+    lblSoundProblem_->show();
 }
 
 void TCalibrationPage::recordMyVoice() {
     cmdPlayMyVoice_->setEnabled(false);
     cmdRecordMyVoice_->setEnabled(false);
     levelMeter_->setMarks(thresholds_.userVoice, thresholds_.backgroundNoise);
-    listener_.startTimedRecording(kVoiceRecordingMs, [this](const TDynamicSmallIntArray& samples) {
-        keepRecording(samples, kVoiceRecordingFile, kVoiceRawFile);
-        userVoiceRecording_ = samples;
+    lblSoundProblem_->hide();
+    try {
+        listener_.startTimedRecording(kVoiceRecordingMs, [this](const TDynamicSmallIntArray& samples) {
+            keepRecording(samples, kVoiceRecordingFile, kVoiceRawFile);
+            userVoiceRecording_ = samples;
+            cmdRecordMyVoice_->setEnabled(true);
+            cmdPlayMyVoice_->setEnabled(true);
+            loadStep("xtrastep-1");
+            QTimer::singleShot(0, this, &TCalibrationPage::checkVolumeAnalysis);
+        });
+    } catch (const EQuillonError& error) {
+        soundProblem(audioProblemText(error.what(), true));
         cmdRecordMyVoice_->setEnabled(true);
-        cmdPlayMyVoice_->setEnabled(true);
-        loadStep("xtrastep-1");
-        QTimer::singleShot(0, this, &TCalibrationPage::checkVolumeAnalysis);
-    });
+    }
 }
 
 void TCalibrationPage::keepRecording(const TDynamicSmallIntArray& samples, const char* waveFile,
@@ -229,13 +253,20 @@ void TCalibrationPage::recordRobot() {
                             "assigned.");
     }
     cmdRecordRobot_->setEnabled(false);
-    listener_.startTimedRecording(noisy->defaultWaitTime + 1000,
-                                  [this](const TDynamicSmallIntArray& samples) {
-                                      keepRecording(samples, kRobotRecordingFile, kRobotRawFile);
-                                      backgroundNoiseRecording_ = samples;
-                                      cmdRecordRobot_->setEnabled(true);
-                                      QTimer::singleShot(0, this, &TCalibrationPage::checkVolumeAnalysis);
-                                  });
+    lblSoundProblem_->hide();
+    try {
+        listener_.startTimedRecording(noisy->defaultWaitTime + 1000,
+                                      [this](const TDynamicSmallIntArray& samples) {
+                                          keepRecording(samples, kRobotRecordingFile, kRobotRawFile);
+                                          backgroundNoiseRecording_ = samples;
+                                          cmdRecordRobot_->setEnabled(true);
+                                          QTimer::singleShot(0, this, &TCalibrationPage::checkVolumeAnalysis);
+                                      });
+    } catch (const EQuillonError& error) {
+        soundProblem(audioProblemText(error.what(), true));
+        cmdRecordRobot_->setEnabled(true);
+        return;
+    }
     session_.transmitObject().sendCommandToRobot(noisy, 0, 0);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QTabWidget;
 
@@ -46,6 +47,7 @@ public:
     QTabWidget* tests() const { return pagTests_; }
     TInstructionsBox* whatToDoNow() const { return memoWhatToDoNow_; }
     TLevelMeter* levelMeter() const { return levelMeter_; }
+    QLabel* soundProblemLabel() const { return lblSoundProblem_; }
     const TDynamicSmallIntArray& userVoiceRecording() const { return userVoiceRecording_; }
     const TDynamicSmallIntArray& backgroundNoiseRecording() const { return backgroundNoiseRecording_; }
 
@@ -67,6 +69,7 @@ private:
     void testSpeakers();
     // Plays a sound file and asks whether it was heard.
     void playAndAsk(const std::string& path);
+    void soundProblem(const std::string& text);
     void recordMyVoice();
     void playMyVoice();
     // A recording as the engine writes it as a wave file, and as raw samples beside it.
@@ -95,6 +98,8 @@ private:
     QPushButton* cmdPlayMyVoice_ = nullptr;
     QPushButton* cmdRecordRobot_ = nullptr;
     QPushButton* cmdYes_ = nullptr;
+    // What keeps a sound test from playing or recording, while it does.
+    QLabel* lblSoundProblem_ = nullptr;
     QPushButton* cmdNo_ = nullptr;
     QCheckBox* chkTestRobot_ = nullptr;
     QCheckBox* chkTestSpeakers_ = nullptr;

@@ -1,6 +1,8 @@
 #include "TestVoiceCommand.h"
 
 #include "AppPaths.h"
+#include "AudioErrorText.h"
+#include "CommandDetails.h"
 #include "IniFile.h"
 #include "InstructionsBox.h"
 #include "LedIndicator.h"
@@ -102,12 +104,13 @@ TfrmTestVoiceCommand::TfrmTestVoiceCommand(TfrmVoiceControl& voiceControl, TReco
     connect(listener_, &TVoiceListener::audioArriving, this, [this] { timLed_->start(); });
     connect(listener_, &TVoiceListener::threadFailed, this, [this](const QString& text, uint32_t code) {
         stopListening();
+        cmdTest_->setEnabled(true);
         throw EQuillonError("(Thread Exception) " + text.toStdString() + ", code = " + std::to_string(code));
     });
-    connect(listener_, &TVoiceListener::failed, this, [this](const QString& message) {
-        stopListening();
-        throw EQuillonError(message.toStdString());
-    });
+    // A microphone that is missing or fails is no fault of the program: the window says so, and the
+    // user may test again or close.
+    connect(listener_, &TVoiceListener::failed, this,
+            [this](const QString& message) { microphoneFailed(message.toStdString()); });
     timLed_ = new QTimer(this);
     timLed_->setInterval(100);
     connect(timLed_, &QTimer::timeout, ledListening_, &TLedIndicator::toggle);
@@ -130,7 +133,8 @@ std::string TfrmTestVoiceCommand::TestVoiceCommand(const std::string& title,
     candidatePhrase_.clear();
     cmdOK_->setEnabled(false);
     cmdTest_->setEnabled(true);
-    return exec() == QDialog::Accepted ? trim(txtVoiceCommand_->text().toStdString()) : std::string();
+    // What the engine was tested with, not the text as typed.
+    return exec() == QDialog::Accepted ? ReplaceCharWithString(candidatePhrase_, '_', " ") : std::string();
 }
 
 void TfrmTestVoiceCommand::showEvent(QShowEvent* event) {
@@ -159,8 +163,13 @@ void TfrmTestVoiceCommand::refuse(const std::string& reason) {
 
 void TfrmTestVoiceCommand::test() {
     memoInstructions_->loadInstructions("test-voice-command-2.rtf", true, {}, helpFolder());
-    const std::string candidate =
-        TVoiceCommandToScript::filterTheText(txtVoiceCommand_->text().toStdString());
+    const std::string typed = txtVoiceCommand_->text().toStdString();
+    if (const std::string separators = TCommandDetails::separatorsIn(typed); !separators.empty()) {
+        refuse("The voice command you have entered contains " + separators +
+               ", which the command file cannot hold." + CRLF + CRLF + kTryAnother);
+        return;
+    }
+    const std::string candidate = TVoiceCommandToScript::filterTheText(typed);
     if (candidate.empty()) {
         refuse("The voice command you have entered is empty (or contains only punctuation)." +
                std::string(CRLF) + CRLF + kTryAnother);
@@ -201,8 +210,13 @@ void TfrmTestVoiceCommand::test() {
     status_->setText("Beginning recognition...");
     listener_->setSilenceIntervals(voiceControl_.listener().silenceMs(),
                                    voiceControl_.listener().failsafeMs());
+    try {
+        listener_->startRecognition();
+    } catch (const std::exception& error) {
+        microphoneFailed(error.what());
+        return;
+    }
     testing_ = true;
-    listener_->startRecognition();
 }
 
 bool TfrmTestVoiceCommand::soundsDistinct(const TDynamicStringArray& otherPhrases) {
@@ -249,6 +263,12 @@ void TfrmTestVoiceCommand::recognised(const QString& text, const QString& statis
     } else {
         memoInstructions_->loadInstructions("test-voice-command-3-fail.rtf", true, {}, helpFolder());
     }
+}
+
+void TfrmTestVoiceCommand::microphoneFailed(const std::string& error) {
+    stopListening();
+    status_->setText(QString::fromStdString(audioProblemText(error, true)));
+    cmdTest_->setEnabled(true);
 }
 
 void TfrmTestVoiceCommand::stopListening() {

@@ -31,7 +31,8 @@ public:
                          TfrmWaveRecord::TShutdownStatus shuttingDown, QWidget* parent = nullptr);
     ~TfrmTestVoiceCommand() override;
 
-    // Shows the tester for a phrase; the new phrase, trimmed, when the user took one, else empty.
+    // Shows the tester for a phrase; the phrase as tested (upper case, single blanks, no punctuation) when
+    // the user took one, else empty.
     std::string TestVoiceCommand(const std::string& title, const std::string& currentPhrase);
     // The engine's phrases with the candidate in place of the old phrase.
     TDynamicStringArray postProcessContext(const TDynamicStringArray& phrases) const;
@@ -44,6 +45,7 @@ public:
     QPushButton* testButton() const { return cmdTest_; }
     QLabel* heardLabel() const { return lblRecognizedSpeech_; }
     QLabel* pronunciationLabel() const { return lblPronunciation_; }
+    QLabel* statusLabel() const { return status_; }
     TVoiceListener& listener() const { return *listener_; }
     TInstructionsBox* instructions() const { return memoInstructions_; }
     const std::string& candidatePhrase() const { return candidatePhrase_; }
@@ -56,6 +58,8 @@ protected:
 private:
     void recognised(const QString& text, const QString& statistics);
     void stopListening();
+    // The microphone could not be opened or stopped sending: said in the window, Test usable again.
+    void microphoneFailed(const std::string& error);
     // A refused phrase: its reason, and nothing else happens.
     void refuse(const std::string& reason);
     // Shows what the engine will listen for and, when the candidate sounds much like another phrase, asks

@@ -1,6 +1,7 @@
 #include "VoiceControl.h"
 
 #include "AppPaths.h"
+#include "AudioErrorText.h"
 #include "CalibrationPage.h"
 #include "FileHelpers.h"
 #include "IniFile.h"
@@ -126,8 +127,10 @@ TfrmVoiceControl::TfrmVoiceControl(TQuillonSession& session, TVoiceControlHost& 
     connect(listener_, &TVoiceListener::threadFailed, this, [](const QString& text, uint32_t code) {
         throw EQuillonError("(Thread Exception) " + text.toStdString() + ", code = " + std::to_string(code));
     });
-    connect(listener_, &TVoiceListener::failed, this,
-            [](const QString& message) { throw EQuillonError(message.toStdString()); });
+    // A microphone that is missing or fails is no fault of the program: the window says so.
+    connect(listener_, &TVoiceListener::failed, this, [this](const QString& message) {
+        displayStatus(QString::fromStdString(audioProblemText(message.toStdString(), true)), 0);
+    });
 }
 
 TfrmVoiceControl::~TfrmVoiceControl() {
@@ -215,7 +218,11 @@ void TfrmVoiceControl::buildWindow() {
             cmdRecognizeSpeech_->setFocus();
             return;
         }
-        startRecognition();
+        try {
+            startRecognition();
+        } catch (const EQuillonError& error) {
+            displayStatus(QString::fromStdString(audioProblemText(error.what(), true)), 0);
+        }
     });
     connect(cmdHaltRecognition_, &QPushButton::clicked, this, &TfrmVoiceControl::stopListening);
     connect(cmdResetEngine_, &QPushButton::clicked, this, [this] {
@@ -233,11 +240,17 @@ void TfrmVoiceControl::buildWindow() {
         cmdRecognizeSpeech_->setEnabled(false);
         cmdHaltRecognition_->setEnabled(false);
         displayStatus("Beginning calibration...", 0);
-        listener_->startMicrophoneCalibration([this](const TDynamicSmallIntArray&) {
-            displayStatus("Calibration completed.", 0);
+        try {
+            listener_->startMicrophoneCalibration([this](const TDynamicSmallIntArray&) {
+                displayStatus("Calibration completed.", 0);
+                cmdCalibrateMicrophone_->setEnabled(true);
+                cmdRecognizeSpeech_->setEnabled(true);
+            });
+        } catch (const EQuillonError& error) {
+            displayStatus(QString::fromStdString(audioProblemText(error.what(), true)), 0);
             cmdCalibrateMicrophone_->setEnabled(true);
             cmdRecognizeSpeech_->setEnabled(true);
-        });
+        }
     });
     connect(pagMain_, &QTabWidget::currentChanged, this, &TfrmVoiceControl::mainPageChanged);
     connect(pagVoiceCommands_, &QTabWidget::currentChanged, this, &TfrmVoiceControl::commandPageChanged);

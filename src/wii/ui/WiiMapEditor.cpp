@@ -11,6 +11,7 @@
 #include "InstructionsBox.h"
 #include "LedIndicator.h"
 #include "QuillonSession.h"
+#include "UnsavedChanges.h"
 #include "VideoHelp.h"
 #include "VideoHelpManager.h"
 #include "WiiClassify.h"
@@ -993,13 +994,35 @@ void TfrmWiiMapEditor::wiiMoteButtonClicked(int index) {
     cmdSaveMap_->setEnabled(true);
 }
 
+namespace {
+
+constexpr const char* kSaveMapQuestion =
+    "You have made changes to the WiiMote map.  Would you like to save them now?";
+
+} // namespace
+
 bool TfrmWiiMapEditor::saveMap() {
-    const auto answer = QMessageBox::warning(
-        this, "WiiMote", "You have made changes to the WiiMote map.  Would you like to save them now?",
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes) {
-        return false;
+    const auto answer =
+        QMessageBox::warning(this, "WiiMote", kSaveMapQuestion, QMessageBox::Yes | QMessageBox::No);
+    return answer == QMessageBox::Yes && writeMap();
+}
+
+bool TfrmWiiMapEditor::maySetMapAside() {
+    if (!mapModified_) {
+        return true;
     }
+    switch (askAboutUnsavedChanges(this, "WiiMote", kSaveMapQuestion)) {
+    case TUnsavedChoice::save:
+        return writeMap();
+    case TUnsavedChoice::discard:
+        return true;
+    case TUnsavedChoice::cancel:
+        break;
+    }
+    return false;
+}
+
+bool TfrmWiiMapEditor::writeMap() {
     try {
         wiiMap_.saveToDisk();
     } catch (const std::exception& error) {

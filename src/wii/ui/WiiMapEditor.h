@@ -84,6 +84,9 @@ public:
     void wiiMoteButtonClicked(int index);
     // "Save Map": asks first; true when saved.
     bool saveMap();
+    // Before the program ends: when the map is modified, asks Save / Discard / Cancel. True when it may
+    // go (saved or discarded), false when the user cancelled or the save failed.
+    bool maySetMapAside();
     void setLayer(int layer);
     int layer() const { return layer_; }
     bool mapModified() const { return mapModified_; }
@@ -126,6 +129,8 @@ private:
     void tabChanged();
     // Asks to save unsaved map changes.
     void offerToSaveMap();
+    // Saves the map and says so; a failure is shown and gives false.
+    bool writeMap();
     std::string currentTabName() const;
     TLedIndicator* gesturingLightOnShow() const;
     void setRumble(bool on);
