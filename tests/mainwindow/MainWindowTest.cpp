@@ -86,10 +86,11 @@ private slots:
     void init() {
         tree_ = std::make_unique<TempTree>();
         tree_->copyFolders(QUILLON_BIN_DIR, {"codes", "graphics", "help", "docs", "video"});
-        tree_->write("velloc",
-                     "#!/bin/sh\nhere=$(dirname \"$0\")\necho \"$@\" > \"$here/velloc-arguments.txt\"\n"
-                     "for fd in /proc/$$/fd/*; do readlink \"$fd\"; done > \"$here/fds.tmp\"\n"
-                     "mv \"$here/fds.tmp\" \"$here/velloc-fds.txt\"\n");
+        // Each file written aside and moved in, so that a reader never sees it half written.
+        tree_->write("velloc", "#!/bin/sh\nhere=$(dirname \"$0\")\necho \"$@\" > \"$here/arguments.tmp\"\n"
+                               "mv \"$here/arguments.tmp\" \"$here/velloc-arguments.txt\"\n"
+                               "for fd in /proc/$$/fd/*; do readlink \"$fd\"; done > \"$here/fds.tmp\"\n"
+                               "mv \"$here/fds.tmp\" \"$here/velloc-fds.txt\"\n");
         ::chmod(tree_->path("velloc").c_str(), 0755);
     }
 

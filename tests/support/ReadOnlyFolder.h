@@ -1,24 +1,14 @@
 #pragma once
 
-#include <string>
-#include <sys/types.h>
+#include "WithdrawnPermissions.h"
 
 namespace quillon::testbed {
 
-// Nothing can be created in or removed from the folder while the object lives, not even by a test
-// run as root: the folder loses its write bits, and root's calling thread (capabilities belong to
-// threads) gives up the capability that writes past them. Both come back on destruction.
-class ReadOnlyFolder {
+// Nothing can be created in or removed from the folder while the object lives, not even by a test run
+// as root: the folder loses its write bits.
+class ReadOnlyFolder : public WithdrawnPermissions {
 public:
-    explicit ReadOnlyFolder(std::string path);
-    ~ReadOnlyFolder();
-    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
-    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
-
-private:
-    std::string path_;
-    mode_t mode_ = 0;
-    bool overrideDropped_ = false;
+    explicit ReadOnlyFolder(std::string path) : WithdrawnPermissions(std::move(path), 07555) {}
 };
 
 } // namespace quillon::testbed

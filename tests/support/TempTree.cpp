@@ -1,5 +1,5 @@
 #include "TempTree.h"
-#include "FileAccessOverride.h"
+#include "WithdrawnPermissions.h"
 
 #include "AppPaths.h"
 

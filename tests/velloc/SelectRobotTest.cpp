@@ -44,7 +44,9 @@ private slots:
     void init() {
         tree_ = std::make_unique<TempTree>();
         tree_->copyFolders(QUILLON_BIN_DIR, {"codes", "graphics", "help"});
-        tree_->write("quillon", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/quillon-arguments.txt\"\n");
+        // Written aside and moved in, so that a reader never sees the file half written.
+        tree_->write("quillon", "#!/bin/sh\nhere=$(dirname \"$0\")\necho \"$@\" > \"$here/arguments.tmp\"\n"
+                                "mv \"$here/arguments.tmp\" \"$here/quillon-arguments.txt\"\n");
         ::chmod(tree_->path("quillon").c_str(), 0755);
     }
 

@@ -1,6 +1,8 @@
-#include "FileAccessOverride.h"
+#include "WithdrawnPermissions.h"
 
 #include <linux/capability.h>
+#include <stdexcept>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -35,6 +37,29 @@ bool dropFileAccessOverrideForGood() {
         set.permitted &= ~kOverrideBits;
         set.inheritable &= ~kOverrideBits;
     });
+}
+
+WithdrawnPermissions::WithdrawnPermissions(std::string path, mode_t kept) : path_(std::move(path)) {
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) != 0) {
+        throw std::runtime_error("no such file or folder: " + path_);
+    }
+    mode_ = info.st_mode & 07777;
+    ::chmod(path_.c_str(), mode_ & kept);
+    if (::geteuid() == 0) {
+        overrideDropped_ = setFileAccessOverride(false);
+        if (!overrideDropped_) {
+            ::chmod(path_.c_str(), mode_);
+            throw std::runtime_error("cannot give up root's file access override");
+        }
+    }
+}
+
+WithdrawnPermissions::~WithdrawnPermissions() {
+    if (overrideDropped_) {
+        setFileAccessOverride(true);
+    }
+    ::chmod(path_.c_str(), mode_);
 }
 
 } // namespace quillon::testbed
