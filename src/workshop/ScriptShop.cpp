@@ -512,23 +512,15 @@ bool TfrmScriptShop::isScriptModified() const {
 }
 
 bool TfrmScriptShop::maySetScriptAside() {
-    if (!isScriptModified()) {
-        return true;
-    }
-    switch (askAboutUnsavedChanges(this, windowTitle(),
-                                   "You have modified the current script.  Do you want to save it now?")) {
-    case TUnsavedChoice::save:
-        if (currentScriptFile_.empty()) {
-            return saveScriptWithDialog();
-        }
-        SaveScript(currentScriptFile_);
-        return true;
-    case TUnsavedChoice::discard:
-        return true;
-    case TUnsavedChoice::cancel:
-        break;
-    }
-    return false;
+    return !isScriptModified() ||
+           mayLoseChanges(this, windowTitle(),
+                          "You have modified the current script.  Do you want to save it now?", [this] {
+                              if (currentScriptFile_.empty()) {
+                                  return saveScriptWithDialog();
+                              }
+                              SaveScript(currentScriptFile_);
+                              return true;
+                          });
 }
 
 void TfrmScriptShop::newScript() {

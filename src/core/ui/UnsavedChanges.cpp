@@ -4,16 +4,17 @@
 
 namespace quillon {
 
-TUnsavedChoice askAboutUnsavedChanges(QWidget* parent, const QString& title, const QString& question) {
+bool mayLoseChanges(QWidget* parent, const QString& title, const QString& question,
+                    const std::function<bool()>& save) {
     switch (QMessageBox::question(parent, title, question,
                                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                                   QMessageBox::Save)) {
     case QMessageBox::Save:
-        return TUnsavedChoice::save;
+        return save();
     case QMessageBox::Discard:
-        return TUnsavedChoice::discard;
+        return true;
     default:
-        return TUnsavedChoice::cancel;
+        return false;
     }
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 
+#include <functional>
+
 class QString;
 class QWidget;
 
 namespace quillon {
 
-enum class TUnsavedChoice { save, discard, cancel };
-
-// Asks what to do with changes that would otherwise be lost: Save (the default), Discard or Cancel;
-// Escape and closing the box cancel.
-TUnsavedChoice askAboutUnsavedChanges(QWidget* parent, const QString& title, const QString& question);
+// Before changes would be lost, asks Save (the default), Discard or Cancel; Escape and closing the box
+// cancel. True when the changes may go: discarded, or saved by `save` returning true. False when the
+// user cancelled or the save did not happen.
+bool mayLoseChanges(QWidget* parent, const QString& title, const QString& question,
+                    const std::function<bool()>& save);
 
 } // namespace quillon

@@ -1008,18 +1008,7 @@ bool TfrmWiiMapEditor::saveMap() {
 }
 
 bool TfrmWiiMapEditor::maySetMapAside() {
-    if (!mapModified_) {
-        return true;
-    }
-    switch (askAboutUnsavedChanges(this, "WiiMote", kSaveMapQuestion)) {
-    case TUnsavedChoice::save:
-        return writeMap();
-    case TUnsavedChoice::discard:
-        return true;
-    case TUnsavedChoice::cancel:
-        break;
-    }
-    return false;
+    return !mapModified_ || mayLoseChanges(this, "WiiMote", kSaveMapQuestion, [this] { return writeMap(); });
 }
 
 bool TfrmWiiMapEditor::writeMap() {
