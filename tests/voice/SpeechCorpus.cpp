@@ -5,6 +5,7 @@
 #include "RobosapienCommands.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -130,11 +131,36 @@ std::vector<TSpeechCorpus::TVoice> TSpeechCorpus::voices(const std::string& half
     return result;
 }
 
+std::vector<TSpeechCorpus::TCondition> TSpeechCorpus::conditions(const std::string& half) const {
+    std::vector<TCondition> result;
+    for (const TDynamicStringArray& row : readList(listFolder_ + "conditions.txt", 6)) {
+        if (row[0] == half) {
+            result.push_back({row[0], row[1], row[2] + "|" + row[3] + "|" + row[4] + "|" + row[5]});
+        }
+    }
+    return result;
+}
+
+void TSpeechCorpus::renderUnder(TUtterance& utterance, const std::vector<TCondition>& conditions, int& turn) {
+    if (conditions.empty()) {
+        return;
+    }
+    const TCondition& condition = conditions[static_cast<size_t>(turn++) % conditions.size()];
+    utterance.condition = condition.name;
+    utterance.background = "@" + condition.name;
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "%06zx", std::hash<std::string>{}(condition.definition) & 0xffffff);
+    utterance.name += "-at-" + fileSafe(condition.name) + "-" + tag;
+}
+
 void TSpeechCorpus::addPhrases(const std::string& prefix, const TDynamicStringArray& phrases,
-                               const std::vector<TVoice>& voices, int every) {
+                               const std::vector<TVoice>& voices, int every,
+                               const std::vector<TCondition>& conditions) {
     for (const TVoice& voice : voices) {
         for (size_t i = 0; i < phrases.size(); i += static_cast<size_t>(std::max(every, 1))) {
-            const char* background = kBackgrounds[static_cast<size_t>(turn_++) % std::size(kBackgrounds)];
+            const char* background =
+                conditions.empty() ? kBackgrounds[static_cast<size_t>(turn_++) % std::size(kBackgrounds)]
+                                   : "";
             TUtterance utterance;
             utterance.expected = phrases[i];
             utterance.spoken = lower(phrases[i]);
@@ -143,10 +169,79 @@ void TSpeechCorpus::addPhrases(const std::string& prefix, const TDynamicStringAr
                 utterance.spoken.find(' ') == std::string::npos ? TKind::SingleWord : TKind::MultiWord;
             utterance.half = voice.half;
             utterance.voice = voice;
+            utterance.robot = prefix;
             utterance.background = background;
             utterance.name = prefix + "-" + fileSafe(phrases[i]) + "-" + voiceTag(voice) +
                              (*background != '\0' ? "-" + fileSafe(background) : std::string());
+            renderUnder(utterance, conditions, conditionTurn_);
             add(utterance);
+        }
+    }
+}
+
+void TSpeechCorpus::addNearMisses(const std::string& prefix, const TDynamicStringArray& phrases,
+                                  const std::string& half, const std::vector<TVoice>& voices,
+                                  const std::vector<TCondition>& conditions, int every) {
+    if (voices.empty()) {
+        return;
+    }
+    TDynamicStringArray words, frames;
+    for (const TDynamicStringArray& row : readList(listFolder_ + "near-misses.txt", 3)) {
+        if (row[0] == half) {
+            (row[1] == "frame" ? frames : words).push_back(row[2]);
+        }
+    }
+    std::set<std::string> spokenPhrases;
+    for (const std::string& phrase : phrases) {
+        std::string spoken = lower(phrase);
+        std::replace(spoken.begin(), spoken.end(), '_', ' ');
+        spokenPhrases.insert(spoken);
+    }
+    // Clean speech as often as each condition.
+    std::vector<TCondition> rooms = {{half, "", ""}};
+    rooms.insert(rooms.end(), conditions.begin(), conditions.end());
+    int turn = 0;
+    const auto addOne = [&](const std::string& text, const std::string& kind) {
+        TUtterance utterance;
+        utterance.kind = TKind::OutOfList;
+        utterance.half = half;
+        utterance.voice = voices[static_cast<size_t>(turn) % voices.size()];
+        utterance.robot = prefix;
+        utterance.sentenceKind = kind;
+        utterance.spoken = text;
+        utterance.name = prefix + "-near-" + fileSafe(text) + "-" + voiceTag(utterance.voice);
+        const TCondition& room = rooms[static_cast<size_t>(turn++) % rooms.size()];
+        if (!room.name.empty()) {
+            int only = 0;
+            renderUnder(utterance, {room}, only);
+        }
+        add(utterance);
+    };
+    size_t index = 0;
+    for (size_t i = 0; i < phrases.size(); i += static_cast<size_t>(std::max(every, 1)), ++index) {
+        std::string spoken = lower(phrases[i]);
+        std::replace(spoken.begin(), spoken.end(), '_', ' ');
+        TDynamicStringArray phraseWords = Split(spoken, ' ', true);
+        if (phraseWords.size() > 1 && !words.empty()) {
+            const size_t position = index % phraseWords.size();
+            for (size_t w = 0; w < words.size(); ++w) {
+                TDynamicStringArray changed = phraseWords;
+                changed[position] = words[(index + w) % words.size()];
+                const std::string text = implode(changed, " ");
+                if (changed[position] != phraseWords[position] && spokenPhrases.count(text) == 0) {
+                    addOne(text, "changed word");
+                    break;
+                }
+            }
+        }
+        if (!frames.empty()) {
+            std::string text = frames[index % frames.size()];
+            const size_t at = text.find("{}");
+            if (at == std::string::npos) {
+                throw std::runtime_error(listFolder_ + "near-misses.txt: no \"{}\" in \"" + text + "\"");
+            }
+            text.replace(at, 2, spoken);
+            addOne(text, "in a sentence");
         }
     }
 }
@@ -182,7 +277,7 @@ const TSpeechCorpus::TUtterance& TSpeechCorpus::utterance(const std::string& nam
 }
 
 void TSpeechCorpus::addOutOfList(const std::string& half, const std::vector<TVoice>& voices, int voicesEach,
-                                 int every) {
+                                 int every, const std::vector<TCondition>& conditions) {
     if (voices.empty()) {
         return;
     }
@@ -215,6 +310,7 @@ void TSpeechCorpus::addOutOfList(const std::string& half, const std::vector<TVoi
             utterance.sentenceKind = row[1];
             utterance.spoken = row[2];
             utterance.name = "sentence-" + fileSafe(row[2]) + "-" + voiceTag(voice);
+            renderUnder(utterance, conditions, conditionTurn_);
             add(utterance);
         }
     }

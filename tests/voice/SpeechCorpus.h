@@ -9,9 +9,11 @@ namespace quillon::testbed {
 
 // Spoken test material made by tools/speech/make-utterances with several synthesisers (espeak-ng's
 // formant voices; flite's and festival's voices built from recorded speech) and sox: robot phrases,
-// sentences that are no command, and noise clips. The voices, sentences and noises are the lists in
-// tools/speech/corpus, each entry in one half: "tuning" (where settings are chosen) or "test" (where
-// they are proven). Files are kept in a folder and made again only when missing.
+// sentences that are no command, near misses made from the phrases, and noise clips, clean or rendered
+// under the conditions of a room (reverberation, noise, a voice or music underneath, a child's pitch, a
+// telephone-band microphone, hurried speech...). The voices, sentences, near misses, conditions and noises
+// are the lists in tools/speech/corpus, each entry in one half: "tuning" (where settings are chosen) or
+// "test" (where they are proven). Files are kept in a folder and made again only when missing.
 class TSpeechCorpus {
 public:
     enum class TKind { MultiWord, SingleWord, OutOfList, Noise };
@@ -36,16 +38,29 @@ public:
         std::string spoken;
         std::string half;
         TVoice voice;
-        // Out-of-list sentences: everyday, near-miss or word.
+        // Out-of-list sentences: everyday, near-miss, word, changed word or in a sentence.
         std::string sentenceKind;
+        // The robot (prefix) whose phrases it says or nearly says; empty for what is no robot's.
+        std::string robot;
         // The background noise mixed in, if any.
         std::string background;
+        // The room condition it is rendered under; empty for clean speech.
+        std::string condition;
         std::string rawFile;
         // Sample index at which the speech (or the clip) ends.
         int speechEnd = 0;
     };
 
-    // listFolder holds voices.txt, sentences.txt and noises.txt; empty for tools/speech/corpus.
+    // A room, background, microphone or speaker of conditions.txt.
+    struct TCondition {
+        std::string half;
+        std::string name;
+        // Its line's effects and background: a condition changed in the list makes new files.
+        std::string definition;
+    };
+
+    // listFolder holds voices.txt, sentences.txt, near-misses.txt, conditions.txt and noises.txt; empty
+    // for tools/speech/corpus.
     explicit TSpeechCorpus(std::string folder, std::string listFolder = {});
 
     // Phrases as the voice control window passes them to the server: blanks become "_".
@@ -55,13 +70,24 @@ public:
 
     // The half's voices, optionally of one synthesiser only; throws when the lists cannot be read.
     std::vector<TVoice> voices(const std::string& half, const std::string& synthesiser = {}) const;
-    // Every phrase (or every every'th) in each of the voices.
+    std::vector<TCondition> conditions(const std::string& half) const;
+    // Every phrase (or every every'th) in each of the voices; with conditions, each of those utterances
+    // rendered under one of them, taken in turn.
     void addPhrases(const std::string& prefix, const TDynamicStringArray& phrases,
-                    const std::vector<TVoice>& voices, int every = 1);
+                    const std::vector<TVoice>& voices, int every = 1,
+                    const std::vector<TCondition>& conditions = {});
     // The half's out-of-list sentences (or every every'th), each in voicesEach of the voices, taken in
-    // turn: recorded and formant voices alternate when both are given.
+    // turn: recorded and formant voices alternate when both are given. With conditions, each under one
+    // of them in turn.
     void addOutOfList(const std::string& half, const std::vector<TVoice>& voices, int voicesEach = 2,
-                      int every = 1);
+                      int every = 1, const std::vector<TCondition>& conditions = {});
+    // Near misses of a robot's phrases: each multi-word phrase with one word changed to a common word
+    // of the half, and each phrase inside one of the half's ordinary sentences; the voices taken in turn,
+    // clean and under each of the conditions in turn. Their sentence kind is "changed word" or
+    // "in a sentence"; they belong to the robot as its phrases do (prefix).
+    void addNearMisses(const std::string& prefix, const TDynamicStringArray& phrases, const std::string& half,
+                       const std::vector<TVoice>& voices, const std::vector<TCondition>& conditions,
+                       int every = 1);
     void addNoise(const std::string& half, int every = 1);
     // One utterance of text in the voice'th of a few fixed espeak-ng voices, expected to come back as
     // expected.
@@ -79,11 +105,14 @@ public:
 
 private:
     void add(TUtterance utterance);
+    // Names the next of the conditions, in turn, as the one the utterance is rendered under.
+    static void renderUnder(TUtterance& utterance, const std::vector<TCondition>& conditions, int& turn);
 
     std::string folder_;
     std::string listFolder_;
     std::vector<TUtterance> utterances_;
     int turn_ = 0;
+    int conditionTurn_ = 0;
 };
 
 } // namespace quillon::testbed
