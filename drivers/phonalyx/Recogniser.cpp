@@ -560,27 +560,26 @@ int wordsInOrder(const std::vector<std::string>& phrase, const std::vector<std::
     return table[phrase.size()][heard.size()];
 }
 
-// Score of the best hypothesis minus that of the best one with other words, from the decoder's
-// lattice; a large value when nothing else came close enough to be in it.
+// Score of the best hypothesis minus that of the best one with other words, both as the decoder's
+// lattice ranks them; a large value when nothing else came close enough to be in it. The lattice's
+// first entry need not be the best path's words (in noise it is often a filler alone), so the
+// phrase's own entry is looked for rather than taken to be the first; when the lattice ranks another
+// hypothesis above it the gap is negative.
 double secondBestGap(ps_decoder_t* ps, const std::vector<std::string>& best) {
     constexpr int kMostHypotheses = 30;
     constexpr double kNothingElse = 1e6;
+    std::optional<double> same;
+    std::optional<double> other;
     ps_nbest_t* nbest = ps_nbest(ps);
-    double first = 0;
-    bool haveFirst = false;
-    double gap = kNothingElse;
-    for (int n = 0; nbest != nullptr && n < kMostHypotheses; ++n) {
+    for (int n = 0; nbest != nullptr && n < kMostHypotheses && !(same && other); ++n) {
         int32 score = 0;
         const char* text = ps_nbest_hyp(nbest, &score);
         if (text != nullptr) {
-            if (!haveFirst) {
-                first = score;
-                haveFirst = true;
-            }
             bool garbage = false;
-            if (hypothesisWords(text, garbage) != best || garbage) {
-                gap = first - score;
-                break;
+            const bool sameWords = hypothesisWords(text, garbage) == best && !garbage;
+            std::optional<double>& slot = sameWords ? same : other;
+            if (!slot) {
+                slot = score;
             }
         }
         nbest = ps_nbest_next(nbest);
@@ -588,7 +587,10 @@ double secondBestGap(ps_decoder_t* ps, const std::vector<std::string>& best) {
     if (nbest != nullptr) {
         ps_nbest_free(nbest);
     }
-    return gap;
+    if (!other) {
+        return kNothingElse;
+    }
+    return same ? *same - *other : 0.0;
 }
 
 } // namespace
@@ -676,8 +678,9 @@ std::string TRecogniser::decide() {
     if (phrase != phraseByWords_.end()) {
         r.phrase = phrase->second;
         r.phones = pathPhones();
-        r.framesPerPhone =
-            r.phones == 0 ? 0.0 : r.speechMs / static_cast<double>(TEndpointer::kFrameMs) / r.phones;
+        // The words' own span: the endpointer's speech also holds a room's reverberation and whatever
+        // noise is loud enough around them.
+        r.framesPerPhone = r.phones == 0 ? 0.0 : grammar_->wordSpan() / static_cast<double>(r.phones);
         if (frames > 0 && loop_) {
             r.confidence = (phraseScore - loop_->acousticScore().first) / frames;
         }

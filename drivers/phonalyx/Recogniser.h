@@ -46,6 +46,7 @@ struct TUtteranceReport {
     int wordsExtra = 0;
     // Score per frame of the best hypothesis over the best one naming another phrase (or nothing).
     double margin = 0;
+    // Frames from the start of the phrase's first word to the end of its last, per phone.
     double framesPerPhone = 0;
     // Share of the speech frames that were voiced.
     double voiced = 0;
