@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
         router.actOn(heard);
         listener.beginNextUtterance();
     });
+    QObject::connect(&listener, &TVoiceListener::speechHeard, [&] { router.speechHeard(); });
     listener.startRecognition();
     processUntil([] { return false; }, std::chrono::milliseconds(1500));
 

@@ -34,6 +34,8 @@ public:
     // Frames from the first speech frame up to now, and of those the speech frames.
     int utteranceFrames() const { return utteranceFrames_; }
     int speechMs() const { return speechFrames_ * kFrameMs; }
+    // Quiet heard since the speech last stopped, while in speech.
+    int quietMs() const { return quietRun_ * kFrameMs; }
     // Of the speech frames, the share that is voiced (periodic at a voice's pitch): spoken words have
     // vowels, noise has none.
     double voicedShare() const {

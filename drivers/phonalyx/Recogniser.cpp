@@ -460,6 +460,13 @@ int TRecogniser::processAudio(const int16_t* samples, int count) {
             status_ = 1;
         } else if (state == TEndpointer::TState::TooLong) {
             status_ = -1;
+        } else if (earlyEndDue()) {
+            // Every decoder gets all the audio first, so the rejection judges the same frames the
+            // grammar's path covers.
+            feedPending();
+            if (phraseComplete()) {
+                status_ = 1;
+            }
         }
         if (utteranceAudio_.size() - fed >= kFeedFrames * TEndpointer::kFrameSamples || status_ != 0) {
             feedPending();
@@ -594,6 +601,49 @@ double secondBestGap(ps_decoder_t* ps, const std::vector<std::string>& best) {
 }
 
 } // namespace
+
+bool TRecogniser::earlyEndDue() const {
+    const int early = settings_.earlyEndMs;
+    const int quiet = endpointer_.quietMs();
+    if (early <= 0 || quiet < early || endpointer_.speechMs() < settings_.minSpeechMs) {
+        return false;
+    }
+    // At the early end, then again with every piece fed: a path still inside its last word may
+    // have left it by then.
+    constexpr int kRecheckMs = 80;
+    return (quiet - early) % kRecheckMs == 0;
+}
+
+bool TRecogniser::phraseComplete() const {
+    ps_decoder_t* ps = grammar_->get();
+    int32 score = 0;
+    const char* hypothesis = ps_get_hyp(ps, &score);
+    if (hypothesis == nullptr) {
+        return false;
+    }
+    bool garbage = false;
+    const std::string key = blankJoined(hypothesisWords(hypothesis, garbage));
+    if (garbage || phraseByWords_.count(key) == 0) {
+        return false;
+    }
+    // "turn" waits for the whole silence when "turn left" is a phrase too: the speaker may only be
+    // pausing between its words.
+    const auto longer = phraseByWords_.upper_bound(key);
+    if (longer != phraseByWords_.end() && longer->first.compare(0, key.size() + 1, key + " ") == 0) {
+        return false;
+    }
+    // The path must have gone on from the last word into the silence (or the noise) after it: a
+    // path that ends on the word itself may still be stretching the word over the quiet.
+    std::string last;
+    for (ps_seg_t* segment = ps_seg_iter(ps); segment != nullptr; segment = ps_seg_next(segment)) {
+        last = ps_seg_word(segment);
+    }
+    const bool ended = !last.empty() && (last.front() == '<' || last.front() == '[' || last.front() == '+');
+    if (ended) {
+        trace("early end on \"" + key + "\" after " + std::to_string(endpointer_.quietMs()) + " ms of quiet");
+    }
+    return ended;
+}
 
 void TRecogniser::setDecisionLog(const std::string& fileName) {
     decisionLog_ = fileName;

@@ -118,6 +118,11 @@ private:
     int pathPhones() const;
     // Which rule rejects the phrase heard, or empty.
     std::string rejection(size_t phraseWords) const;
+    // Whether the quiet after the speech has reached a point where an early end is looked at.
+    bool earlyEndDue() const;
+    // The grammar's best path so far is a whole phrase, no longer phrase goes on from its words, and
+    // its last word has ended: the utterance may end before the silence interval.
+    bool phraseComplete() const;
     void logDecision() const;
 
     TServerSettings settings_;

@@ -151,6 +151,13 @@ TServerSettings readServerSettings(const std::string& fileName) {
          [&](const std::string& v) {
              settings.maxUtteranceMs = wholeNumber(v);
          }},
+        {"early_end_ms",
+         [&](const std::string& v) {
+             settings.earlyEndMs = wholeNumber(v);
+             if (settings.earlyEndMs < 0) {
+                 throw std::runtime_error("\"" + v + "\" is negative");
+             }
+         }},
         {"speech_margin_db",
          [&](const std::string& v) {
              settings.speechMarginDb = number(v);

@@ -32,6 +32,9 @@ struct TServerSettings {
     int minSpeechMs = 150;
     // Speech going on longer than this without a pause makes the utterance too long.
     int maxUtteranceMs = 8000;
+    // Quiet after which the utterance ends before the full silence interval, when the grammar has heard a
+    // whole phrase that no longer phrase goes on from; 0 always waits for the silence interval.
+    int earlyEndMs = 0;
     // A frame is speech this many dB above the background (no calibration) ...
     double speechMarginDb = 15;
     // ... and silence when less than this many dB above it.

@@ -33,6 +33,8 @@ inline constexpr uint32_t WM_BROADCAST_TRIGGER_ROBOT = WM_USER + 127;
 inline constexpr uint32_t WM_NUNCHAKU_ATTACHMENT_STATUS = WM_USER + 128;
 inline constexpr uint32_t WM_WIIMOTE_ATTACHMENT_STATUS = WM_USER + 129;
 inline constexpr uint32_t WM_VOICE_CONTROL_SYSTEM_READY = WM_USER + 130;
+// The open utterance has speech in it: a command may follow.
+inline constexpr uint32_t WM_RECO_SPEECH_HEARD = WM_USER + 131;
 
 // A window (or a headless stand-in) that receives posted messages. post() never waits for the
 // receiver and may be called from any thread.

@@ -66,6 +66,9 @@ public:
     virtual std::string deviceID() const = 0;
     // Ends a transmission that repeats until cleared.
     virtual void Clear() {}
+    // A request may come soon: a transmitter that needs time to get ready starts now, sending nothing
+    // a robot would take for a command. Never waits and never fails.
+    virtual void wakeAhead() {}
     virtual void sendInteger(int32_t /*value*/, int /*repeatCount*/, int /*durationMs*/) {}
     // Whether sendInteger puts anything on the air (only a transmitter that draws the waveform itself).
     virtual bool canSendInteger() const { return false; }

@@ -142,6 +142,10 @@ void TLegoSerialTower::Clear() {
     sender_->Clear();
 }
 
+void TLegoSerialTower::wakeAhead() {
+    sender_->wakeAhead();
+}
+
 bool TLegoSerialTower::waitUntilIdle(std::chrono::milliseconds timeout) {
     return sender_->waitUntilIdle(timeout);
 }

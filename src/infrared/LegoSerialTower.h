@@ -29,6 +29,7 @@ public:
     std::string primaryFilenameID() const override { return "lego-serial"; }
     std::string deviceID() const override { return "Lego Serial Tower: " + port_.path(); }
     void Clear() override;
+    void wakeAhead() override;
     bool waitUntilIdle(std::chrono::milliseconds timeout) override;
     std::string lastFailure() const override;
 

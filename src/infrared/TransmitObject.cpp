@@ -68,6 +68,12 @@ void TTransmitObject::sendClearCommand() {
     }
 }
 
+void TTransmitObject::wakeAhead() {
+    if (device_ != nullptr) {
+        device_->wakeAhead();
+    }
+}
+
 void TTransmitObject::sendInteger(int32_t value, int repeatCount, int durationMs) {
     if (device_ != nullptr) {
         device_->sendInteger(value, repeatCount, durationMs);

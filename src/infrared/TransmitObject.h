@@ -23,6 +23,8 @@ public:
     void sendCommandToRobotBySpecialUsageLabel(const std::string& label, int repeatOverride);
     void sendStopCommand();
     void sendClearCommand();
+    // A command may follow soon: a transmitter that takes time to get ready starts now.
+    void wakeAhead();
     void sendInteger(int32_t value, int repeatCount, int durationMs);
     // False when sendInteger would send nothing: no transmitter, or one that only knows its code table.
     bool canSendInteger() const;

@@ -55,6 +55,10 @@ TVoiceAction TVoiceCommandRouter::actOn(const std::string& recognisedText) {
     return action;
 }
 
+void TVoiceCommandRouter::speechHeard() {
+    session_.transmitObject().wakeAhead();
+}
+
 void TVoiceCommandRouter::voiceRecoCommandToRobot(const std::string& phrase) {
     const TCommandDetails* command = session_.commandDatabase().getCommandByRecoPhrase(phrase);
     if (command == nullptr) {

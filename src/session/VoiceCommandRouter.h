@@ -34,6 +34,9 @@ public:
     explicit TVoiceCommandRouter(TQuillonSession& session, std::function<std::string()> startBlock = {});
 
     TVoiceAction actOn(const std::string& recognisedText);
+    // Speech has begun: the transmitter gets ready, so that the command the speech may bring goes
+    // out sooner.
+    void speechHeard();
 
     // A command by its phrase; "again" repeats the last one sent by voice, or stops the robot when
     // there is none yet.

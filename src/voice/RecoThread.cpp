@@ -300,7 +300,10 @@ void TRecoThread::feedAudio(TSphinxLink& link) {
             return;
         }
         bool tooLong = false;
-        if (!link.processAudio(bytes, tooLong)) {
+        int speechMs = 0;
+        const bool over = link.processAudio(bytes, tooLong, &speechMs);
+        noticeSpeech(speechMs);
+        if (!over) {
             return;
         }
         std::string stats;
@@ -316,6 +319,28 @@ void TRecoThread::feedAudio(TSphinxLink& link) {
         // so it ends here and the client may begin the next one.
         abandonUtterance(link);
         reportFailure(error.what());
+    }
+}
+
+void TRecoThread::utteranceBegun() {
+    speechHeardMs_ = 0;
+    speechTold_ = false;
+}
+
+void TRecoThread::noticeSpeech(int speechMs) {
+    // The count grows with every speech frame (and starts again after a false start): silence and
+    // noise after a click leave it as it was.
+    const bool speaking = speechMs > 0 && speechMs != speechHeardMs_;
+    speechHeardMs_ = speechMs;
+    if (!speaking) {
+        return;
+    }
+    // Told again while the speech goes on, so that what the client prepared stays ready until the result.
+    const auto now = Clock::now();
+    if (!speechTold_ || now - speechToldAt_ >= kSpeechNoticePeriod) {
+        speechTold_ = true;
+        speechToldAt_ = now;
+        postMessage(WM_RECO_SPEECH_HEARD);
     }
 }
 

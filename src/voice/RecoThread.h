@@ -33,6 +33,8 @@ class TRecoThread {
 public:
     static constexpr int kSampleRate = 8000;
     static constexpr std::chrono::milliseconds kIdleWait{25};
+    // While speech goes on, the client hears of it again after this long (WM_RECO_SPEECH_HEARD).
+    static constexpr std::chrono::milliseconds kSpeechNoticePeriod{1000};
 
     // speechFolder holds the server library and its files; unless given, the library comes from the
     // factory folder and the server works in the user's speech folder (AppPaths).
@@ -88,6 +90,9 @@ private:
     void Execute();
     void syncCall(TRecoThreadSyncCall& call, uint64_t ticket, TSphinxLink& link);
     void feedAudio(TSphinxLink& link);
+    // On the thread: a new utterance, and the speech the engine has heard of it so far.
+    void utteranceBegun();
+    void noticeSpeech(int speechMs);
     // Ends the utterance on the engine, whatever state a failure left it in.
     void abandonUtterance(TSphinxLink& link);
     void postResult(const std::string& stats, const std::string& text);
@@ -132,6 +137,10 @@ private:
     std::atomic<bool> finished_{false};
     std::atomic<bool> terminated_{false};
     std::atomic<TMessageTarget*> client_{nullptr};
+    // The thread's own: the speech count at the last call and when the client last heard of speech.
+    int speechHeardMs_ = 0;
+    std::chrono::steady_clock::time_point speechToldAt_{};
+    bool speechTold_ = false;
     // Guards the use of the two sources while a buffer is taken from one, so that a source released
     // is no longer in use once its release returns.
     std::mutex sourcesMutex_;

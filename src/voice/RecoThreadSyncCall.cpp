@@ -38,6 +38,7 @@ void TBeginUtterance_SyncCall::doBeginUtterance_ext(int silenceMs, int failsafeM
 
 void TBeginUtterance_SyncCall::doSyncCall(TSphinxLink& link) {
     link.beginUtterance(silenceMs_, failsafeMs_);
+    thread_.utteranceBegun();
 }
 
 TEndUtterance_SyncCall::TEndUtterance_SyncCall(TRecoThread& thread)

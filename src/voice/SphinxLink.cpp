@@ -185,10 +185,13 @@ double TSphinxLink::getAudioProcessingTime() const {
     return audioProcessingMs_ / 1000.0;
 }
 
-bool TSphinxLink::processAudio(const TDynamicCharArray& bytes, bool& tooLong) {
+bool TSphinxLink::processAudio(const TDynamicCharArray& bytes, bool& tooLong, int* speechMs) {
     const auto started = Clock::now();
     int aux = 0;
     const bool over = processAudio(bytes, aux, tooLong);
+    if (speechMs != nullptr) {
+        *speechMs = aux;
+    }
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
     int total = 0;

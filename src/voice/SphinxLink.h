@@ -46,8 +46,8 @@ public:
     double getAudioProcessingTime() const;
 
     // True when the utterance is over; tooLong when the server found it too long. The first form is
-    // timed into the audio processing time.
-    bool processAudio(const TDynamicCharArray& bytes, bool& tooLong);
+    // timed into the audio processing time; speechMs, when given, gets the speech heard so far.
+    bool processAudio(const TDynamicCharArray& bytes, bool& tooLong, int* speechMs = nullptr);
     bool processAudio(const TDynamicCharArray& bytes, int& aux, bool& tooLong);
     bool processAudio(const TDynamicSmallIntArray& samples, int& aux, bool& tooLong);
 

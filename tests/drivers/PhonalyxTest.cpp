@@ -113,8 +113,8 @@ protected:
         std::filesystem::remove_all(scratch, ignored);
     }
 
-    void open(const std::string& phrases) {
-        ASSERT_EQ(server.initializeEngine(kSphinx.c_str(), "config-sphinx.txt", buf, kBufSize), 1) << buf;
+    void open(const std::string& phrases, const std::string& folder = kSphinx) {
+        ASSERT_EQ(server.initializeEngine(folder.c_str(), "config-sphinx.txt", buf, kBufSize), 1) << buf;
         ASSERT_EQ(server.initializePhoneDefEngine((kSphinx + "cmudict.0.6d.alp").c_str(),
                                                   (kSphinx + "cmudict.0.6d.alk").c_str(), buf, kBufSize),
                   1)
@@ -123,12 +123,14 @@ protected:
             << buf;
     }
 
-    // Feeds the samples in the recorder's 1000-sample buffers until the server reports an end.
-    THeard hear(const TDynamicSampleArray& samples, int silenceMs = 300, int failsafeMs = 600) {
+    // Feeds the samples in the recorder's 1000-sample buffers (or pieces of the size given) until the
+    // server reports an end.
+    THeard hear(const TDynamicSampleArray& samples, int silenceMs = 300, int failsafeMs = 600,
+                size_t piece = 1000) {
         THeard heard;
         EXPECT_EQ(server.beginUtterance(silenceMs, failsafeMs, buf, kBufSize), 1) << buf;
-        for (size_t at = 0; at < samples.size() && heard.status == 0; at += 1000) {
-            const int count = static_cast<int>(std::min<size_t>(1000, samples.size() - at));
+        for (size_t at = 0; at < samples.size() && heard.status == 0; at += piece) {
+            const int count = static_cast<int>(std::min(piece, samples.size() - at));
             int aux = 0;
             EXPECT_EQ(server.processAudio(samples.data() + at, count, &heard.status, &aux, buf, kBufSize), 1)
                 << buf;
@@ -193,6 +195,64 @@ TEST_F(PhonalyxTest, ListensForThePhrasesAsPassedEvenWithWordsNoDictionaryHas) {
     const THeard quiet = hear(TDynamicSampleArray(16000));
     EXPECT_EQ(quiet.status, 0) << "silence never ends an utterance";
     EXPECT_EQ(quiet.text, "");
+}
+
+TEST_F(PhonalyxTest, AWholePhraseEndsBeforeTheSilenceIntervalUnlessALongerPhraseBeginsWithIt) {
+    TSpeechCorpus speech = corpus();
+    speech.addSpoken("server-turn-left", "turn left", "TURN_LEFT");
+    speech.generate(SPEECH_GENERATOR);
+    // The shipped configuration without the early end, for where each utterance ends on the silence
+    // interval alone.
+    const std::filesystem::path intervalOnly = scratch / "interval-only";
+    std::filesystem::create_directories(intervalOnly);
+    {
+        std::ifstream in(kSphinx + "config-sphinx.txt");
+        std::ofstream out(intervalOnly / "config-sphinx.txt");
+        for (std::string line; std::getline(in, line);) {
+            out << (line.rfind("early_end_ms", 0) == 0 ? "early_end_ms = 0" : line) << "\n";
+        }
+    }
+    enum class TEnd { sooner, onTheInterval, either };
+    struct Case {
+        const char* utterance;
+        const char* phrases;
+        TEnd end;
+    };
+    const char* const phrases = "WALK_FORWARD,STOP +NOISE+,TURN_LEFT";
+    const char* const withLonger = "WALK_FORWARD,STOP +NOISE+,TURN_LEFT,TURN_LEFT_SLOWLY";
+    const Case cases[] = {
+        {"server-walk", phrases, TEnd::sooner},
+        {"server-stop", phrases, TEnd::sooner},
+        {"server-turn-left", phrases, TEnd::sooner},
+        // The speaker may only be pausing before "slowly".
+        {"server-turn-left", withLonger, TEnd::onTheInterval},
+        // Ended sooner or not, the rejection still judges it.
+        {"server-sentence", phrases, TEnd::either},
+    };
+    // Fed a frame at a time, so that where the end was found is exact.
+    constexpr size_t kFrame = 80;
+    constexpr int kSilenceMs = 300;
+    for (const Case& c : cases) {
+        const TSpeechCorpus::TUtterance& utterance = speech.utterance(c.utterance);
+        const TDynamicSampleArray samples = loadRawAudioFile(utterance.rawFile);
+        const std::string context = std::string(c.utterance) + " in " + c.phrases;
+        open(c.phrases, (intervalOnly / "").string());
+        const THeard full = hear(samples, kSilenceMs, 2 * kSilenceMs, kFrame);
+        server.shutdownEngine();
+        open(c.phrases);
+        const THeard heard = hear(samples, kSilenceMs, 2 * kSilenceMs, kFrame);
+        server.shutdownEngine();
+        EXPECT_EQ(heard.text, utterance.expected) << context;
+        EXPECT_EQ(full.text, utterance.expected) << context << ", on the silence interval alone";
+        ASSERT_EQ(full.status, 1) << context;
+        ASSERT_EQ(heard.status, 1) << context;
+        if (c.end == TEnd::sooner) {
+            // At least a third of the interval sooner.
+            EXPECT_LE(heard.endAt, full.endAt - kSilenceMs / 3 * 8) << context;
+        } else if (c.end == TEnd::onTheInterval) {
+            EXPECT_EQ(heard.endAt, full.endAt) << context;
+        }
+    }
 }
 
 TEST_F(PhonalyxTest, ChatterIsNotTakenForACommand) {
@@ -365,11 +425,18 @@ TEST_F(PhonalyxTest, RefusalsComeWithAReason) {
     char folderTemplate[] = "/tmp/phonalyx-settings-XXXXXX";
     ASSERT_NE(mkdtemp(folderTemplate), nullptr);
     const std::string folder = std::string(folderTemplate) + "/";
-    for (const char* count : {"5055555555555555555555555555555500", "-1e12", "2.5"}) {
-        std::ofstream(folder + "config-sphinx.txt") << "# counts\nlanguage_words = " << count << "\n";
-        EXPECT_EQ(server.initializeEngine(folder.c_str(), "config-sphinx.txt", buf, kBufSize), 0) << count;
-        EXPECT_THAT(std::string(buf), HasSubstr("config-sphinx.txt, line 2: \"" + std::string(count) +
-                                                "\" is not a whole number in range"));
+    const std::pair<std::string, std::string> refused[] = {
+        {"language_words = 5055555555555555555555555555555500",
+         "\"5055555555555555555555555555555500\" is not a whole number in range"},
+        {"language_words = -1e12", "\"-1e12\" is not a whole number in range"},
+        {"language_words = 2.5", "\"2.5\" is not a whole number in range"},
+        {"early_end_ms = 120.5", "\"120.5\" is not a whole number in range"},
+        {"early_end_ms = -150", "\"-150\" is negative"},
+    };
+    for (const auto& [setting, reason] : refused) {
+        std::ofstream(folder + "config-sphinx.txt") << "# counts\n" << setting << "\n";
+        EXPECT_EQ(server.initializeEngine(folder.c_str(), "config-sphinx.txt", buf, kBufSize), 0) << setting;
+        EXPECT_THAT(std::string(buf), HasSubstr("config-sphinx.txt, line 2: " + reason));
     }
     std::filesystem::remove_all(folder);
     ASSERT_EQ(server.initializeEngine(kSphinx.c_str(), "config-sphinx.txt", buf, kBufSize), 1) << buf;

@@ -29,6 +29,7 @@
 #include <grp.h>
 #include <linux/lirc.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -443,6 +444,66 @@ TEST(LegoTowerDeviceTest, CountedAndTimedRepeatsAndClear) {
     EXPECT_EQ(tower.frames().size(), afterClear);
     for (const auto& frame : tower.frames()) {
         EXPECT_TRUE(frame.code == 0x8E || frame.code == 0x86) << frame.code;
+    }
+}
+
+// A wake-up ahead puts the tower's wake-up byte on the air at once: a lone pulse that decodes as no
+// frame. The first request within the awake window needs no wake-up byte of its own, and waits only
+// for what is left of the pause; after the window the request wakes the tower itself.
+TEST(LegoTowerDeviceTest, AWakeUpAheadReachesNoRobotAndSparesTheNextRequestItsWakeUp) {
+    using Lego = TLegoSendCommandThread;
+    struct Case {
+        const char* what;
+        std::optional<std::chrono::milliseconds> requestAfter; // none: no request follows
+        bool ownWakeUp;
+    };
+    const Case cases[] = {
+        {"no request", std::nullopt, false},
+        {"a request during the pause", 20ms, false},
+        {"a request within the window", 300ms, false},
+        {"a request after the window", Lego::kAwakeWindow + 300ms, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmulatedLegoTower tower("/dev/ttyS2");
+        InstalledTree tree;
+        ASSERT_TRUE(TLegoSerialTower::initDevice());
+        TLegoSerialTower device("ROBOSAPIEN_V1");
+        const auto burstsSoFar = [&](size_t count) {
+            const auto deadline = std::chrono::steady_clock::now() + 2s;
+            while (tower.bursts().size() < count && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(2ms);
+            }
+            return tower.bursts();
+        };
+        device.wakeAhead();
+        const std::vector<IrBurst> woken = burstsSoFar(1);
+        ASSERT_EQ(woken.size(), 1u);
+        EXPECT_TRUE(tower.frames().empty());
+        if (!c.requestAfter) {
+            std::this_thread::sleep_for(300ms);
+            EXPECT_TRUE(tower.frames().empty());
+            EXPECT_EQ(tower.bursts().size(), 1u);
+            continue;
+        }
+        std::this_thread::sleep_until(woken[0].start + *c.requestAfter);
+        const auto requested = std::chrono::steady_clock::now();
+        device.transmit("Stop", 1, 0);
+        ASSERT_TRUE(device.waitUntilIdle(5s));
+        ASSERT_TRUE(tower.waitForFrames(1, 2s));
+        const auto frames = tower.frames();
+        const auto bursts = tower.bursts();
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].code, 0x8Eu);
+        // The wake-up ahead, the request's own wake-up byte if it needs one, the frame.
+        ASSERT_EQ(bursts.size(), c.ownWakeUp ? 3u : 2u);
+        // Never sooner than the pause after the last wake-up byte.
+        EXPECT_GE(frames[0].time - bursts[bursts.size() - 2].start, Lego::kWakeUpPause);
+        if (c.ownWakeUp) {
+            EXPECT_GE(frames[0].time - requested, Lego::kWakeUpPause);
+        } else if (*c.requestAfter >= Lego::kWakeUpPause) {
+            EXPECT_LT(frames[0].time - requested, Lego::kWakeUpPause);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "phonalyx.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -24,6 +25,7 @@ std::string entered;
 int statusAfterSamples = -1;
 int statusThen = 1;
 int samplesHeard = 0;
+int speechFromSamples = 0;
 std::string result;
 int calibrateAnswer = 2;
 int thresholds[3] = {30, 21, 12};
@@ -69,6 +71,7 @@ FAKE_EXPORT void fakeReset() {
     statusAfterSamples = -1;
     statusThen = 1;
     samplesHeard = 0;
+    speechFromSamples = 0;
     result.clear();
     calibrateAnswer = 2;
     thresholds[0] = 30;
@@ -101,6 +104,12 @@ FAKE_EXPORT void fakeStatusAfter(int samples, int status) {
     const std::lock_guard lock(fakeMutex);
     statusAfterSamples = samples;
     statusThen = status;
+}
+
+// processAudio's speech count (aux) stays 0 until this many samples have been heard, then grows with them.
+FAKE_EXPORT void fakeSpeechFrom(int samples) {
+    const std::lock_guard lock(fakeMutex);
+    speechFromSamples = samples;
 }
 
 FAKE_EXPORT void fakeResult(const char* text) {
@@ -160,7 +169,7 @@ int processAudio(const int16_t* samples, int count, int* status, int* aux, char*
     const std::lock_guard lock(fakeMutex);
     samplesHeard += count;
     *status = statusAfterSamples >= 0 && samplesHeard >= statusAfterSamples ? statusThen : 0;
-    *aux = samplesHeard;
+    *aux = std::max(0, samplesHeard - speechFromSamples);
     return answer;
 }
 

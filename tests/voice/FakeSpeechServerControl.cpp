@@ -65,6 +65,10 @@ void TFakeSpeechServer::statusAfter(int samples, int status) {
     bound<void (*)(int, int)>(library_, "fakeStatusAfter")(samples, status);
 }
 
+void TFakeSpeechServer::speechFrom(int samples) {
+    bound<void (*)(int)>(library_, "fakeSpeechFrom")(samples);
+}
+
 void TFakeSpeechServer::result(const std::string& text) {
     bound<void (*)(const char*)>(library_, "fakeResult")(text.c_str());
 }

@@ -25,6 +25,8 @@ public:
     void fail(const std::string& function, const std::string& text);
     void delay(const std::string& function, int ms);
     void statusAfter(int samples, int status);
+    // The speech count processAudio reports is 0 before this many samples, then grows with them.
+    void speechFrom(int samples);
     void result(const std::string& text);
     void calibrateAnswer(int answer);
     // What the volume analysis measures from now on.

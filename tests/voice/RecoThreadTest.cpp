@@ -200,6 +200,27 @@ TEST_F(RecoThreadTest, AudioFlowsIntoTheUtteranceUntilTheServerFindsItsEnd) {
         << "the fourth buffer waits for the next utterance";
 }
 
+TEST_F(RecoThreadTest, TheClientHearsOfSpeechWhenItStartsNotOfTheQuietBefore) {
+    fake.speechFrom(1500);
+    fake.statusAfter(4000, 1);
+    fake.result("STOP");
+    begin();
+    for (int16_t i = 1; i <= 4; ++i) {
+        recorderQueue.addBuffer(buffer(i));
+    }
+    ASSERT_TRUE(client.waitFor(WM_RECO_RESULT, 1, 5s));
+    // A quiet first buffer, then speech: told once, the speech being shorter than the notice period.
+    EXPECT_EQ(client.ids(), (std::vector<uint32_t>{WM_RECO_SPEECH_HEARD, WM_RECO_RESULT}));
+
+    // The next utterance is told of again.
+    fake.speechFrom(0);
+    fake.statusAfter(1000, 1);
+    begin();
+    recorderQueue.addBuffer(buffer(5));
+    ASSERT_TRUE(client.waitFor(WM_RECO_RESULT, 2, 5s));
+    EXPECT_EQ(client.countOf(WM_RECO_SPEECH_HEARD), 2U);
+}
+
 TEST_F(RecoThreadTest, ATooLongUtteranceIsReportedWithoutText) {
     fake.statusAfter(1000, -1);
     begin();

@@ -25,6 +25,7 @@ THeadlessListener::THeadlessListener(TQuillonSession& session, std::ostream& out
     listener_->setDeviceName(deviceName);
     connect(listener_, &TVoiceListener::recognised, this,
             [this](const QString& text, const QString&) { recognised(text.toStdString()); });
+    connect(listener_, &TVoiceListener::speechHeard, this, [this] { router_.speechHeard(); });
     connect(listener_, &TVoiceListener::utteranceTooLong, this, [this] {
         out_ << "(too long: not understood)\n" << std::flush;
         listener_->beginNextUtterance();

@@ -106,6 +106,7 @@ TfrmVoiceControl::TfrmVoiceControl(TQuillonSession& session, TVoiceControlHost& 
     buildMenus();
     connect(listener_, &TVoiceListener::recognised, this, &TfrmVoiceControl::onRecognised);
     connect(listener_, &TVoiceListener::utteranceTooLong, this, &TfrmVoiceControl::onUtteranceTooLong);
+    connect(listener_, &TVoiceListener::speechHeard, this, [this] { router_.speechHeard(); });
     connect(listener_, &TVoiceListener::listeningStopped, this, &TfrmVoiceControl::onListeningStopped);
     connect(listener_, &TVoiceListener::audioArriving, this, [this] {
         if (!timLedBlink_->isActive()) {

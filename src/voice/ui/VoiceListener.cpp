@@ -132,6 +132,9 @@ void TVoiceListener::handle(uint32_t message, uint32_t wParam, uint32_t lParam) 
     case WM_RECO_RESULT_TOO_LONG:
         emit utteranceTooLong();
         break;
+    case WM_RECO_SPEECH_HEARD:
+        emit speechHeard();
+        break;
     case WM_RECO_THREAD_EXCEPTION: {
         const std::string text = thread_.takePostedText(lParam);
         // The failed utterance has ended: so has the run, or it would listen for ever.

@@ -72,6 +72,8 @@ public:
 signals:
     void recognised(const QString& text, const QString& statistics);
     void utteranceTooLong();
+    // The open utterance has speech in it, so a command may follow; again every second while it goes on.
+    void speechHeard();
     // The first buffer of a run or recording arrived (the LEDs start blinking).
     void audioArriving();
     void overflowed();
