@@ -139,34 +139,11 @@ std::string TDecoder::segments() const {
     return text;
 }
 
-namespace {
-
-bool isFillerOrSilence(const std::string& word) {
-    return word.empty() || word.front() == '[' || word.front() == '<' || word.front() == '+';
-}
-
-} // namespace
-
-int TDecoder::wordSpan() const {
-    int first = -1;
-    int last = -1;
-    for (ps_seg_t* segment = ps_seg_iter(decoder_); segment != nullptr; segment = ps_seg_next(segment)) {
-        if (isFillerOrSilence(ps_seg_word(segment))) {
-            continue;
-        }
-        int start = 0, end = 0;
-        ps_seg_frames(segment, &start, &end);
-        first = first < 0 ? start : first;
-        last = end;
-    }
-    return first < 0 ? 0 : last - first + 1;
-}
-
 std::vector<std::string> TDecoder::words() const {
     std::vector<std::string> result;
     for (ps_seg_t* segment = ps_seg_iter(decoder_); segment != nullptr; segment = ps_seg_next(segment)) {
         const std::string word = ps_seg_word(segment);
-        if (isFillerOrSilence(word)) {
+        if (word.empty() || word.front() == '[' || word.front() == '<' || word.front() == '+') {
             continue;
         }
         result.push_back(word.substr(0, word.find('(')));

@@ -41,9 +41,6 @@ public:
     std::string segments() const;
     // Words of the best path without fillers and silences, variants as their word.
     std::vector<std::string> words() const;
-    // Frames of the best path from the start of its first word to the end of its last, fillers and
-    // silences around them left out; 0 without words.
-    int wordSpan() const;
     // Sum of the acoustic scores of the best path and the frames decoded.
     std::pair<double, int> acousticScore() const;
 

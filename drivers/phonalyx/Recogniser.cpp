@@ -567,11 +567,11 @@ int wordsInOrder(const std::vector<std::string>& phrase, const std::vector<std::
     return table[phrase.size()][heard.size()];
 }
 
-// Score of the best hypothesis minus that of the best one with other words, both as the decoder's
-// lattice ranks them; a large value when nothing else came close enough to be in it. The lattice's
+// Score of the best hypothesis minus that of the best one naming other words, both as the decoder's
+// lattice ranks them; a large value when no other words came close enough to be in it. The lattice's
 // first entry need not be the best path's words (in noise it is often a filler alone), so the
-// phrase's own entry is looked for rather than taken to be the first; when the lattice ranks another
-// hypothesis above it the gap is negative.
+// phrase's own entry is looked for rather than taken to be the first; when the lattice ranks other
+// words above it the gap is negative.
 double secondBestGap(ps_decoder_t* ps, const std::vector<std::string>& best) {
     constexpr int kMostHypotheses = 30;
     constexpr double kNothingElse = 1e6;
@@ -583,10 +583,13 @@ double secondBestGap(ps_decoder_t* ps, const std::vector<std::string>& best) {
         const char* text = ps_nbest_hyp(nbest, &score);
         if (text != nullptr) {
             bool garbage = false;
-            const bool sameWords = hypothesisWords(text, garbage) == best && !garbage;
-            std::optional<double>& slot = sameWords ? same : other;
-            if (!slot) {
-                slot = score;
+            const std::vector<std::string> words = hypothesisWords(text, garbage);
+            // Silence or noise alone is the filler branch's business, not a rival phrase.
+            if (!words.empty()) {
+                std::optional<double>& slot = words == best && !garbage ? same : other;
+                if (!slot) {
+                    slot = score;
+                }
             }
         }
         nbest = ps_nbest_next(nbest);
@@ -728,9 +731,8 @@ std::string TRecogniser::decide() {
     if (phrase != phraseByWords_.end()) {
         r.phrase = phrase->second;
         r.phones = pathPhones();
-        // The words' own span: the endpointer's speech also holds a room's reverberation and whatever
-        // noise is loud enough around them.
-        r.framesPerPhone = r.phones == 0 ? 0.0 : grammar_->wordSpan() / static_cast<double>(r.phones);
+        r.framesPerPhone =
+            r.phones == 0 ? 0.0 : r.speechMs / static_cast<double>(TEndpointer::kFrameMs) / r.phones;
         if (frames > 0 && loop_) {
             r.confidence = (phraseScore - loop_->acousticScore().first) / frames;
         }

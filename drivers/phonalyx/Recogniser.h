@@ -44,9 +44,8 @@ struct TUtteranceReport {
     // Of the phrase's words, how many the second opinion heard in the same order; its other words.
     int wordsMatched = 0;
     int wordsExtra = 0;
-    // Score per frame of the best hypothesis over the best one naming another phrase (or nothing).
+    // Score per frame of the best hypothesis over the best one naming other words.
     double margin = 0;
-    // Frames from the start of the phrase's first word to the end of its last, per phone.
     double framesPerPhone = 0;
     // Share of the speech frames that were voiced.
     double voiced = 0;
