@@ -414,7 +414,8 @@ void printRun(const std::string& configFile, const TRun& run, const TOptions& op
              percent(clean.outOfList.accepted(), clean.outOfList.count), "%", "<= 4 %",
              percent(clean.outOfList.accepted(), clean.outOfList.count) <= 4);
         line("end of speech -> result, median", median(figures.latencies), "ms", "", true);
-        line("real-time factor (wall clock, idle machine)", rtf, "", "<= 0.1", rtf <= 0.1);
+        std::printf("  %-48s %7.3f     %-9s %s\n", "real-time factor (wall clock, idle machine)", rtf,
+                    "<= 0.1", rtf <= 0.1 ? "met" : "MISSED");
     }
     std::printf("engine start-up %.0f ms (library, engine, phonetic definitions), context %.0f ms\n",
                 run.openMs, run.contextMs);

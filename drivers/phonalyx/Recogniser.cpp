@@ -571,7 +571,7 @@ int wordsInOrder(const std::vector<std::string>& phrase, const std::vector<std::
 // lattice ranks them; a large value when no other words came close enough to be in it. The lattice's
 // first entry need not be the best path's words (in noise it is often a filler alone), so the
 // phrase's own entry is looked for rather than taken to be the first; when the lattice ranks other
-// words above it the gap is negative.
+// words above it there is no gap.
 double secondBestGap(ps_decoder_t* ps, const std::vector<std::string>& best) {
     constexpr int kMostHypotheses = 30;
     constexpr double kNothingElse = 1e6;
@@ -600,7 +600,8 @@ double secondBestGap(ps_decoder_t* ps, const std::vector<std::string>& best) {
     if (!other) {
         return kNothingElse;
     }
-    return same ? *same - *other : 0.0;
+    // Never below 0, so that a limit of 0 is no limit.
+    return same ? std::max(*same - *other, 0.0) : 0.0;
 }
 
 } // namespace
