@@ -515,6 +515,10 @@ int main(int argc, char** argv) {
     // their half.
     TSessions sessions;
     std::map<std::string, int> noiseTurn;
+    std::map<std::string, std::vector<TSpeechCorpus::TVoice>> voicesOfHalf;
+    for (const std::string& half : options.halves) {
+        voicesOfHalf[half] = corpus.voices(half);
+    }
     for (const TSpeechCorpus::TUtterance& utterance : corpus.utterances()) {
         const std::string condition = utterance.kind == TKind::Noise ? "noise"
                                       : utterance.condition.empty()  ? "clean"
@@ -524,7 +528,7 @@ int main(int argc, char** argv) {
         }
         std::string key = utterance.half + " " + utterance.voice.label() + " " + utterance.condition;
         if (utterance.kind == TKind::Noise) {
-            const std::vector<TSpeechCorpus::TVoice> halfVoices = corpus.voices(utterance.half);
+            const std::vector<TSpeechCorpus::TVoice>& halfVoices = voicesOfHalf[utterance.half];
             key = utterance.half + " " +
                   halfVoices[static_cast<size_t>(noiseTurn[utterance.half]++) % halfVoices.size()].label() +
                   " ";

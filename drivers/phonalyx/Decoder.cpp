@@ -143,7 +143,7 @@ std::vector<std::string> TDecoder::words() const {
     std::vector<std::string> result;
     for (ps_seg_t* segment = ps_seg_iter(decoder_); segment != nullptr; segment = ps_seg_next(segment)) {
         const std::string word = ps_seg_word(segment);
-        if (word.empty() || word.front() == '[' || word.front() == '<' || word.front() == '+') {
+        if (isFillerOrSilence(word)) {
             continue;
         }
         result.push_back(word.substr(0, word.find('(')));

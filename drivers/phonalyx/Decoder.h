@@ -14,6 +14,11 @@ struct fsg_model_s;
 
 namespace quillon::phonalyx {
 
+// Silences ("<sil>") and fillers ("[NOISE]", "+SPN+") of a path, which are no words.
+inline bool isFillerOrSilence(const std::string& word) {
+    return word.empty() || word.front() == '[' || word.front() == '<' || word.front() == '+';
+}
+
 // Sends the decoders' messages to our trace and keeps the last error for failure texts.
 void routeDecoderMessages();
 // The decoder's last error message, "no reason given" when it left none; clears it.

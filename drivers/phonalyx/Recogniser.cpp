@@ -535,7 +535,7 @@ std::vector<std::string> hypothesisWords(const std::string& hypothesis, bool& ga
         }
         const std::string word = hypothesis.substr(start, end - start);
         start = end + 1;
-        if (word.empty() || word.front() == '[' || word.front() == '<' || word.front() == '+') {
+        if (isFillerOrSilence(word)) {
             continue;
         }
         if (isPhoneWord(word)) {
@@ -642,7 +642,7 @@ bool TRecogniser::phraseComplete() const {
     for (ps_seg_t* segment = ps_seg_iter(ps); segment != nullptr; segment = ps_seg_next(segment)) {
         last = ps_seg_word(segment);
     }
-    const bool ended = !last.empty() && (last.front() == '<' || last.front() == '[' || last.front() == '+');
+    const bool ended = !last.empty() && isFillerOrSilence(last);
     if (ended) {
         trace("early end on \"" + key + "\" after " + std::to_string(endpointer_.quietMs()) + " ms of quiet");
     }

@@ -324,7 +324,7 @@ void TRecoThread::feedAudio(TSphinxLink& link) {
 
 void TRecoThread::utteranceBegun() {
     speechHeardMs_ = 0;
-    speechTold_ = false;
+    speechToldAt_ = {};
 }
 
 void TRecoThread::noticeSpeech(int speechMs) {
@@ -337,8 +337,7 @@ void TRecoThread::noticeSpeech(int speechMs) {
     }
     // Told again while the speech goes on, so that what the client prepared stays ready until the result.
     const auto now = Clock::now();
-    if (!speechTold_ || now - speechToldAt_ >= kSpeechNoticePeriod) {
-        speechTold_ = true;
+    if (speechToldAt_ == Clock::time_point{} || now - speechToldAt_ >= kSpeechNoticePeriod) {
         speechToldAt_ = now;
         postMessage(WM_RECO_SPEECH_HEARD);
     }

@@ -137,10 +137,10 @@ private:
     std::atomic<bool> finished_{false};
     std::atomic<bool> terminated_{false};
     std::atomic<TMessageTarget*> client_{nullptr};
-    // The thread's own: the speech count at the last call and when the client last heard of speech.
+    // The thread's own: the speech count at the last call and when the client last heard of speech
+    // in this utterance (the clock's epoch: not yet).
     int speechHeardMs_ = 0;
     std::chrono::steady_clock::time_point speechToldAt_{};
-    bool speechTold_ = false;
     // Guards the use of the two sources while a buffer is taken from one, so that a source released
     // is no longer in use once its release returns.
     std::mutex sourcesMutex_;

@@ -64,6 +64,13 @@ std::string fileSafe(const std::string& text) {
     return safe;
 }
 
+// A phrase as the program passes it ("WALK_FORWARD"), as it is said ("walk forward").
+std::string spokenForm(const std::string& phrase) {
+    std::string spoken = lower(phrase);
+    std::replace(spoken.begin(), spoken.end(), '_', ' ');
+    return spoken;
+}
+
 // Part of a file name naming the voice with all it was made with: a voice changed in the list makes
 // new files.
 std::string voiceTag(const TSpeechCorpus::TVoice& voice) {
@@ -141,16 +148,18 @@ std::vector<TSpeechCorpus::TCondition> TSpeechCorpus::conditions(const std::stri
     return result;
 }
 
-void TSpeechCorpus::renderUnder(TUtterance& utterance, const std::vector<TCondition>& conditions, int& turn) {
-    if (conditions.empty()) {
-        return;
-    }
-    const TCondition& condition = conditions[static_cast<size_t>(turn++) % conditions.size()];
+void TSpeechCorpus::renderUnder(TUtterance& utterance, const TCondition& condition) {
     utterance.condition = condition.name;
     utterance.background = "@" + condition.name;
     char tag[16];
     std::snprintf(tag, sizeof tag, "%06zx", std::hash<std::string>{}(condition.definition) & 0xffffff);
     utterance.name += "-at-" + fileSafe(condition.name) + "-" + tag;
+}
+
+void TSpeechCorpus::renderUnderNext(TUtterance& utterance, const std::vector<TCondition>& conditions) {
+    if (!conditions.empty()) {
+        renderUnder(utterance, conditions[static_cast<size_t>(conditionTurn_++) % conditions.size()]);
+    }
 }
 
 void TSpeechCorpus::addPhrases(const std::string& prefix, const TDynamicStringArray& phrases,
@@ -163,8 +172,7 @@ void TSpeechCorpus::addPhrases(const std::string& prefix, const TDynamicStringAr
                                    : "";
             TUtterance utterance;
             utterance.expected = phrases[i];
-            utterance.spoken = lower(phrases[i]);
-            std::replace(utterance.spoken.begin(), utterance.spoken.end(), '_', ' ');
+            utterance.spoken = spokenForm(phrases[i]);
             utterance.kind =
                 utterance.spoken.find(' ') == std::string::npos ? TKind::SingleWord : TKind::MultiWord;
             utterance.half = voice.half;
@@ -173,7 +181,7 @@ void TSpeechCorpus::addPhrases(const std::string& prefix, const TDynamicStringAr
             utterance.background = background;
             utterance.name = prefix + "-" + fileSafe(phrases[i]) + "-" + voiceTag(voice) +
                              (*background != '\0' ? "-" + fileSafe(background) : std::string());
-            renderUnder(utterance, conditions, conditionTurn_);
+            renderUnderNext(utterance, conditions);
             add(utterance);
         }
     }
@@ -193,9 +201,7 @@ void TSpeechCorpus::addNearMisses(const std::string& prefix, const TDynamicStrin
     }
     std::set<std::string> spokenPhrases;
     for (const std::string& phrase : phrases) {
-        std::string spoken = lower(phrase);
-        std::replace(spoken.begin(), spoken.end(), '_', ' ');
-        spokenPhrases.insert(spoken);
+        spokenPhrases.insert(spokenForm(phrase));
     }
     // Clean speech as often as each condition.
     std::vector<TCondition> rooms = {{half, "", ""}};
@@ -212,15 +218,13 @@ void TSpeechCorpus::addNearMisses(const std::string& prefix, const TDynamicStrin
         utterance.name = prefix + "-near-" + fileSafe(text) + "-" + voiceTag(utterance.voice);
         const TCondition& room = rooms[static_cast<size_t>(turn++) % rooms.size()];
         if (!room.name.empty()) {
-            int only = 0;
-            renderUnder(utterance, {room}, only);
+            renderUnder(utterance, room);
         }
         add(utterance);
     };
     size_t index = 0;
     for (size_t i = 0; i < phrases.size(); i += static_cast<size_t>(std::max(every, 1)), ++index) {
-        std::string spoken = lower(phrases[i]);
-        std::replace(spoken.begin(), spoken.end(), '_', ' ');
+        const std::string spoken = spokenForm(phrases[i]);
         TDynamicStringArray phraseWords = Split(spoken, ' ', true);
         if (phraseWords.size() > 1 && !words.empty()) {
             const size_t position = index % phraseWords.size();
@@ -310,7 +314,7 @@ void TSpeechCorpus::addOutOfList(const std::string& half, const std::vector<TVoi
             utterance.sentenceKind = row[1];
             utterance.spoken = row[2];
             utterance.name = "sentence-" + fileSafe(row[2]) + "-" + voiceTag(voice);
-            renderUnder(utterance, conditions, conditionTurn_);
+            renderUnderNext(utterance, conditions);
             add(utterance);
         }
     }

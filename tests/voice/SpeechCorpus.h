@@ -105,8 +105,10 @@ public:
 
 private:
     void add(TUtterance utterance);
-    // Names the next of the conditions, in turn, as the one the utterance is rendered under.
-    static void renderUnder(TUtterance& utterance, const std::vector<TCondition>& conditions, int& turn);
+    // Names the condition the utterance is rendered under.
+    static void renderUnder(TUtterance& utterance, const TCondition& condition);
+    // The same with the next of the conditions, taken in turn over all the corpus adds; none when empty.
+    void renderUnderNext(TUtterance& utterance, const std::vector<TCondition>& conditions);
 
     std::string folder_;
     std::string listFolder_;
