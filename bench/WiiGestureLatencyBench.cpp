@@ -3,7 +3,7 @@
 // extraction and the gesture classifier, the playback engine, the LEGO tower's sender, and an
 // emulated tower that decodes what would reach the robot. Each gesture is a performance the patterns
 // never saw, made while Z is held; letting go of Z ends it. For each: the time from letting go of Z
-// (the remote told of it) to the gesture classified, to the first byte on the air (the tower's wake-up)
+// (the remote told of it) to the gesture classified, to the first byte on the air after it
 // and to the first pulse of the frame that follows, and whether the gesture's own command arrived.
 // Run: build/with-emulated-devices build/bin/wii_gesture_latency_bench [--gestures N]
 
@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
         if (sent) {
             const ReceivedFrame frame = rig.tower.frames()[framesBefore];
             toFirstPulse.push_back(ms(frame.time - released));
-            // The first byte on the air is the tower's wake-up, 100 ms before the frame.
+            // The first byte on the air after letting go: the tower's wake-up 100 ms before the frame,
+            // unless the tower was woken when the gesture began.
             for (const IrBurst& burst : rig.tower.bursts()) {
                 if (burst.start > released) {
                     toFirstByte.push_back(ms(burst.start - released));
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
         std::printf("  %s\n", error.c_str());
     }
     report("Z let go -> gesture classified", toClassified);
-    report("Z let go -> first infrared byte (wake-up)", toFirstByte);
+    report("Z let go -> first infrared byte", toFirstByte);
     report("gesture classified -> frame's first pulse", classifiedToPulse);
     report("Z let go -> frame's first pulse", toFirstPulse);
     return 0;

@@ -63,6 +63,8 @@ void TWiiMoteEventHandler_play::buttonDown(uint32_t code) {
         initiationCode_ = code;
         wiiStartRecording();
         pressStartedRecording_ = true;
+        // A gesture ends in a command: the LEGO tower's wake-up pause passes while it is made.
+        host_.session().transmitObject().wakeAhead();
     }
     const TWiiMapElement* element =
         host_.wiiMap().findElementByEventNameAndMode(buttonCodesToNames(buttonsHeld_));

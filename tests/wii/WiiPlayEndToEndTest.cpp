@@ -109,6 +109,10 @@ TEST_F(WiiPlayEndToEndTest, LettingGoOfTheGestureButtonEndsTheGesture) {
     const std::vector<TWiiDataSample> punch = gestures::performGesture(
         "punch-forward", gestures::gestureSeed("ROBOSAPIEN_V1", "punch-forward", gestures::kTestFirst + 1));
     ASSERT_TRUE(rig.setNunchukButtons(0x02));
+    // The tower is woken while the gesture is made, so its command need not wait for the wake-up;
+    // the wake-up itself is no robot frame.
+    ASSERT_TRUE(rig.pump([&] { return !rig.tower.bursts().empty(); }, 2s));
+    EXPECT_TRUE(rig.tower.frames().empty());
     std::atomic<bool> finished{false};
     std::thread player = rig.replay(punch, 300, 150, finished);
     const bool played = rig.pump([&] { return finished.load(); }, 15s);
