@@ -125,7 +125,7 @@ private:
             std::unique_lock<std::mutex> lock(receivedMutex_);
             const int before = received_[command];
             lock.unlock();
-            session_.setPlayCommandNow(command);
+            session_.liveCommands().play(command);
             ++given_;
             lock.lock();
             // A command given just before the end still gets its full time.

@@ -408,13 +408,13 @@ void TfrmMain::showTips(const std::string& document) {
 
 void TfrmMain::setPlayCommandNow(const std::string& name) {
     if (session_) {
-        session_->setPlayCommandNow(name);
+        session_->liveCommands().play(name);
     }
 }
 
 void TfrmMain::setContinuousPlayCommandNow(const std::string& name) {
     if (session_) {
-        session_->setContinuousPlayCommandNow(name);
+        session_->liveCommands().playContinuously(name);
     }
 }
 

@@ -60,6 +60,7 @@ TQuillonSession::TQuillonSession(const TRobotList& robots, const std::string& ro
     step("Creating the play thread in a suspended state.");
     playThread_ = std::make_unique<TPlaySapienThread>(scriptDocument_, *commandDatabase_, *transmitObject_,
                                                       documentLock_, messenger_.get());
+    liveCommands_ = std::make_unique<TLiveCommandPort>(*playThread_);
     playControl_ = std::make_unique<TScriptPlayControl>(*this);
     step("Creating the voice reco thread in a suspended state.");
     recoThread_ = std::make_unique<TRecoThread>(true);
@@ -100,6 +101,7 @@ void TQuillonSession::shutDown() {
     }
     // The engine goes before what it uses; the transmitter's thread stops with the device.
     playControl_.reset();
+    liveCommands_.reset();
     playThread_.reset();
     recoThread_.reset();
     messenger_.reset();
@@ -108,28 +110,6 @@ void TQuillonSession::shutDown() {
     commandDatabase_.reset();
     videoHelpMap_.reset();
     videoHelpList_.reset();
-}
-
-void TQuillonSession::setPlayCommandNow(const std::string& name) {
-    {
-        const std::lock_guard lock(lastLiveMutex_);
-        lastLiveCommand_ = name;
-    }
-    playThread_->setPlayCommandNow(name);
-}
-
-void TQuillonSession::setContinuousPlayCommandNow(const std::string& name) {
-    playThread_->setContinuousPlayCommandNow(name);
-}
-
-std::string TQuillonSession::lastLiveCommand() {
-    const std::lock_guard lock(lastLiveMutex_);
-    return lastLiveCommand_;
-}
-
-void TQuillonSession::clearLastLiveCommand() {
-    const std::lock_guard lock(lastLiveMutex_);
-    lastLiveCommand_.clear();
 }
 
 } // namespace quillon

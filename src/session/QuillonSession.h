@@ -3,6 +3,7 @@
 #include "DataLayout.h"
 #include "InfraredDevice.h"
 #include "InstanceMessenger.h"
+#include "LiveCommandPort.h"
 #include "PassParameters.h"
 #include "RobosapienCommands.h"
 #include "RobotDataPreparation.h"
@@ -16,7 +17,6 @@
 #include "VoiceCommandToScript.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace quillon {
@@ -49,11 +49,8 @@ public:
     // Halts the engine, stops every thread and frees the run-long objects in order; runs once.
     void shutDown();
 
-    // Live commands, recorded as the last one given.
-    void setPlayCommandNow(const std::string& name);
-    void setContinuousPlayCommandNow(const std::string& name);
-    std::string lastLiveCommand();
-    void clearLastLiveCommand();
+    // Where every live input hands its commands to the playback engine.
+    TLiveCommandPort& liveCommands() { return *liveCommands_; }
 
     // Only essential commands' phrases go to the recogniser (a remote caller's reduced vocabulary).
     bool reducedVocabulary() const { return reducedVocabulary_; }
@@ -107,14 +104,13 @@ private:
     TScriptDocumentLock documentLock_;
     std::unique_ptr<TInstanceMessenger> messenger_;
     std::unique_ptr<TPlaySapienThread> playThread_;
+    std::unique_ptr<TLiveCommandPort> liveCommands_;
     std::unique_ptr<TScriptPlayControl> playControl_;
     std::unique_ptr<TRecoThread> recoThread_;
     bool recoThreadStarted_ = false;
     bool playThreadStarted_ = false;
     bool shutDownDone_ = false;
     bool reducedVocabulary_ = false;
-    std::mutex lastLiveMutex_; // guards lastLiveCommand_, written by whichever thread gives a command
-    std::string lastLiveCommand_;
 };
 
 } // namespace quillon

@@ -40,7 +40,7 @@ void TScriptPlayControl::startPlayingTheScript(const std::string& fromBlock) {
     if (playMode_ == pmPlaying) {
         return;
     }
-    session_.clearLastLiveCommand();
+    session_.liveCommands().clearLastCommand();
     TPlaySapienThread& engine = session_.playThread();
     TScriptDocument& document = session_.scriptDocument();
     engine.setScriptDocument(document);
@@ -72,9 +72,9 @@ void TScriptPlayControl::sendStopUnlessLastLive() {
     if (stop == nullptr) {
         return;
     }
-    const std::string last = session_.lastLiveCommand();
+    const std::string last = session_.liveCommands().lastCommand();
     if (!sameText(last, stop->commandName) && !sameText(last, LABEL_STOP)) {
-        session_.setPlayCommandNow(stop->commandName);
+        session_.liveCommands().play(stop->commandName);
     }
 }
 
@@ -129,7 +129,7 @@ void TScriptPlayControl::changeScript(const std::string& fileName) {
     // Read first: a script that fails to load never interrupts the one playing.
     TScriptFileContent content = TScriptFile::load(fileName, session_.commandDatabase());
     pauseTheScript();
-    session_.clearLastLiveCommand();
+    session_.liveCommands().clearLastCommand();
     install(std::move(content), fileName, true);
     resumeTheScript();
 }

@@ -65,11 +65,11 @@ void TVoiceCommandRouter::voiceRecoCommandToRobot(const std::string& phrase) {
         return;
     }
     if (command->specialUsageLabel != LABEL_AGAIN) {
-        session_.setPlayCommandNow(command->commandName);
+        session_.liveCommands().play(command->commandName);
         lastCommandName_ = command->commandName;
     } else if (!lastCommandName_.empty()) {
         trace("voice", "(VOICERECO) Repeating last command (" + lastCommandName_ + ").");
-        session_.setPlayCommandNow(lastCommandName_);
+        session_.liveCommands().play(lastCommandName_);
     } else {
         sendStop("(TfrmVoiceControl.voiceRecoCommandToRobot)");
     }
@@ -80,7 +80,7 @@ void TVoiceCommandRouter::sendStop(const char* context) {
     if (stop == nullptr) {
         throw EQuillonError(std::string(context) + " The STOP ROBOT command has not been assigned.");
     }
-    session_.setPlayCommandNow(stop->commandName);
+    session_.liveCommands().play(stop->commandName);
 }
 
 } // namespace quillon

@@ -40,9 +40,9 @@ const TCommandDetails& TWiiMoteEventHandler_play::commandOf(const std::string& n
 void TWiiMoteEventHandler_play::playCommand(const std::string& name) {
     const TCommandDetails& command = commandOf(name);
     if (command.repeatCount == -1) {
-        host_.session().setContinuousPlayCommandNow(command.commandName);
+        host_.session().liveCommands().playContinuously(command.commandName);
     } else {
-        host_.session().setPlayCommandNow(command.commandName);
+        host_.session().liveCommands().play(command.commandName);
     }
     lastCommand_ = name;
     host_.addToPlayHistory("Button command executed: " + name);
@@ -123,7 +123,7 @@ void TWiiMoteEventHandler_play::buttonUp(uint32_t code) {
         if (!buttonsHeld_.empty()) {
             element = map.findElementByEventNameAndMode(buttonCodesToNames(buttonsHeld_));
         } else {
-            host_.session().setPlayCommandNow(STOP_TRANSMITTING);
+            host_.session().liveCommands().play(STOP_TRANSMITTING);
         }
         if (element != nullptr && element->boundCommand != kShiftModeButtonCommand &&
             !isScriptCommand(element->boundCommand) && commandOf(element->boundCommand).repeatCount != -1) {

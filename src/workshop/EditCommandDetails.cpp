@@ -414,7 +414,7 @@ void TfrmEditCommandDetails::playTheCurrentCommand() {
     if (index < 0) {
         throw EQuillonError("(TfrmEditCommandDetails.playTheCurrentCommand) No command selected.");
     }
-    session_.setPlayCommandNow(commandNameAt(index));
+    session_.liveCommands().play(commandNameAt(index));
 }
 
 void TfrmEditCommandDetails::setEditingEnabled(bool enabled) {

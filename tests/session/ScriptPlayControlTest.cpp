@@ -40,7 +40,7 @@ TEST_F(ScriptPlayControlTest, StopSendsTheCommandLabelledStopOnce) {
     ASSERT_TRUE(tower.waitForFrames(1, 3s));
     control().stopAndBroadcast();
     EXPECT_EQ(control().playMode(), TScriptPlayControl::pmIdle);
-    EXPECT_EQ(session->lastLiveCommand(), "Halt");
+    EXPECT_EQ(session->liveCommands().lastCommand(), "Halt");
     ASSERT_TRUE(tower.waitForFrames(2, 3s));
     EXPECT_EQ(codes(), (std::vector<uint32_t>{kWalk, kStop}));
     {
@@ -53,7 +53,7 @@ TEST_F(ScriptPlayControlTest, StopSendsTheCommandLabelledStopOnce) {
     // The user's own stop, in any letter case, is not sent a second time when playing stops.
     control().startPlayingTheScript();
     ASSERT_TRUE(tower.waitForFrames(3, 3s));
-    session->setPlayCommandNow("HALT");
+    session->liveCommands().play("HALT");
     ASSERT_TRUE(pumpUntil([&] { return control().playMode() == TScriptPlayControl::pmIdle; }));
     ASSERT_TRUE(tower.waitForFrames(4, 3s));
     std::this_thread::sleep_for(400ms);
@@ -68,7 +68,7 @@ TEST_F(ScriptPlayControlTest, ALiveCommandThatEndsPlayingIsWhatTheRobotIsLeftWit
     for (int round = 0; round < 3; ++round) {
         control().startPlayingTheScript();
         ASSERT_TRUE(tower.waitForFrames(static_cast<size_t>(2 * round + 1), 3s));
-        session->setPlayCommandNow("Burp");
+        session->liveCommands().play("Burp");
         ASSERT_TRUE(pumpUntil([&] { return control().playMode() == TScriptPlayControl::pmIdle; }));
         ASSERT_TRUE(tower.waitForFrames(static_cast<size_t>(2 * round + 2), 3s));
         pumpFor(400ms);
@@ -84,7 +84,7 @@ TEST_F(ScriptPlayControlTest, AnEndPostedBeforePlayingBeganNeitherEndsItNorUndoe
     control().loadScript(script("walk.rsm", "W0, Walk_Forward, 25, 65, 300, 23, start, , , , 5000, \r\n"));
     control().startPlayingTheScript();
     ASSERT_TRUE(tower.waitForFrames(1, 3s));
-    session->setPlayCommandNow("Burp");
+    session->liveCommands().play("Burp");
     ASSERT_TRUE(tower.waitForFrames(2, 3s));
     ASSERT_TRUE(mailbox.waitFor(WM_PLAY_HAS_ENDED, 2, 3s));
     ASSERT_TRUE(pumpUntil([&] { return control().playMode() == TScriptPlayControl::pmIdle; }));

@@ -18,7 +18,7 @@ protected:
     TVoiceAction say(const std::string& text) { return router.actOn(text); }
 
     // The live command the engine was last given, once it has taken it.
-    std::string lastLive() { return session->lastLiveCommand(); }
+    std::string lastLive() { return session->liveCommands().lastCommand(); }
 
     TVoiceCommandRouter router{*session};
 };

@@ -87,7 +87,7 @@ private:
         activations_ = std::make_unique<TfrmActivations>();
         picker_ = std::make_unique<TfrmWiiMapCommandPicker>(
             [this] { return session_->layout().userScriptsPath("ROBOSAPIEN_V1"); },
-            [this](const std::string& name) { session_->setPlayCommandNow(name); });
+            [this](const std::string& name) { session_->liveCommands().play(name); });
         editor_ = std::make_unique<TfrmWiiMapEditor>(*session_, *map_, *hidReader_, *picker_, *activations_,
                                                      nullptr, [this] { return shuttingDown_; });
         editor_->show();

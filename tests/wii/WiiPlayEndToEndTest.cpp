@@ -143,7 +143,7 @@ TEST(WiiPlayHandlerTest, RepeatingOneShotChordAndScriptBindings) {
     EXPECT_EQ(executed("Walk_Forward"), 1);
     play.buttonUp(wbButtonUp);
     EXPECT_EQ(executed("Walk_Forward"), 1);
-    EXPECT_EQ(rig.session().lastLiveCommand(), "STOP_TRANSMITTING");
+    EXPECT_EQ(rig.session().liveCommands().lastCommand(), "STOP_TRANSMITTING");
 
     // One-shot commands: 1 held while 2 is pressed and let go sends 1's command, and again when 1 is let
     // go; the chord's one-shot command is never sent.
@@ -156,7 +156,7 @@ TEST(WiiPlayHandlerTest, RepeatingOneShotChordAndScriptBindings) {
     play.buttonUp(wbButton1);
     EXPECT_EQ(executed("Right_Arm_Up"), 2);
     EXPECT_EQ(executed("Both_Arms_Up"), 0);
-    EXPECT_EQ(rig.session().lastLiveCommand(), "Right_Arm_Up");
+    EXPECT_EQ(rig.session().liveCommands().lastCommand(), "Right_Arm_Up");
 
     // A script binding makes that script the current one and plays it; nothing is sent by the button.
     rig.tree.write(rig.tree.userPath("data/ROBOSAPIEN_V2/script_files/default/dance.rsm"),

@@ -530,7 +530,7 @@ private slots:
         // After the user's own "STOP" no second stop goes out.
         const size_t sent = tower.frames().size();
         shop_->startPlayingTheScript(1);
-        session_->setPlayCommandNow("STOP");
+        session_->liveCommands().play("STOP");
         QVERIFY(QTest::qWaitFor([&] { return shop_->playMode() == TfrmScriptShop::pmIdle; }, 5000));
         QVERIFY(tower.waitForFrames(sent + 1, std::chrono::seconds(3)));
         QTest::qWait(400);

@@ -135,7 +135,7 @@ TCalibrationPage::TCalibrationPage(TQuillonSession& session, TVoiceListener& lis
         // A robot without a wake-up command has nothing to wake: the button then does nothing.
         if (const TCommandDetails* command =
                 session_.commandDatabase().getCommandBySpecialUsageLabel(LABEL_WAKE_UP)) {
-            session_.setPlayCommandNow(command->commandName);
+            session_.liveCommands().play(command->commandName);
         }
     });
     connect(stop, &QPushButton::clicked, this, [this] { session_.transmitObject().sendStopCommand(); });
@@ -178,7 +178,7 @@ void TCalibrationPage::testRobot() {
             "special usage label: " +
             std::string(CRLF) + "\"test\".");
     }
-    session_.setPlayCommandNow(test->commandName);
+    session_.liveCommands().play(test->commandName);
     // The robot answers within a second; the question waits for it without freezing the window.
     cmdTestRobot_->setEnabled(false);
     QTimer::singleShot(1000, this, [this] {

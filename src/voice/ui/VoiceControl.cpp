@@ -418,7 +418,7 @@ QWidget* TfrmVoiceControl::addCommandTab(const std::string& name, const std::str
 }
 
 void TfrmVoiceControl::commandButtonClicked(const std::string& commandName) {
-    session_.setPlayCommandNow(commandName);
+    session_.liveCommands().play(commandName);
 }
 
 QString TfrmVoiceControl::statusText(int panel) const {
