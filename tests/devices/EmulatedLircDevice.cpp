@@ -110,18 +110,13 @@ EmulatedLircDevice::EmulatedLircDevice(std::string node, std::uint32_t features)
     sysfsDevices_ = {"/sys" + lirc, "/sys" + rc};
 
     testbed_ = DeviceTestbed::shared();
-    testbed_->claimNode(node_);
-    link_->device = this;
-    UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
-    handler_ = handler;
-    const auto connect = [&](const char* signal, GCallback callback) {
-        TUmockdevLink<EmulatedLircDevice>::connect(handler, link_, signal, callback);
-    };
-    connect("client-connected", G_CALLBACK(&LircHooks::connected));
-    connect("handle-ioctl", G_CALLBACK(&LircHooks::ioctl));
-    connect("handle-write", G_CALLBACK(&LircHooks::write));
-    testbed_->attachIoctl(node_, handler);
-    testbed_->addRecord(record);
+    handler_ = Link::attach(*testbed_, node_, link_, this,
+                            {
+                                {"client-connected", G_CALLBACK(&LircHooks::connected)},
+                                {"handle-ioctl", G_CALLBACK(&LircHooks::ioctl)},
+                                {"handle-write", G_CALLBACK(&LircHooks::write)},
+                            },
+                            record);
     char target[PATH_MAX] = {};
     if (::readlink((testbed_->rootDir() + node_).c_str(), target, sizeof target - 1) > 0) {
         backingPath_ = target;

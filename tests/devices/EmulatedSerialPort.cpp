@@ -157,18 +157,13 @@ EmulatedSerialPort::EmulatedSerialPort(std::string node, std::optional<UsbIdenti
     }
 
     testbed_ = DeviceTestbed::shared();
-    testbed_->claimNode(node_);
-    link_->device = this;
-    UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
-    handler_ = handler;
-    const auto connect = [&](const char* signal, GCallback callback) {
-        TUmockdevLink<EmulatedSerialPort>::connect(handler, link_, signal, callback);
-    };
-    connect("client-connected", G_CALLBACK(&SerialPortHooks::connected));
-    connect("handle-ioctl", G_CALLBACK(&SerialPortHooks::ioctl));
-    connect("handle-write", G_CALLBACK(&SerialPortHooks::write));
-    testbed_->attachIoctl(node_, handler);
-    testbed_->addRecord(record);
+    handler_ = Link::attach(*testbed_, node_, link_, this,
+                            {
+                                {"client-connected", G_CALLBACK(&SerialPortHooks::connected)},
+                                {"handle-ioctl", G_CALLBACK(&SerialPortHooks::ioctl)},
+                                {"handle-write", G_CALLBACK(&SerialPortHooks::write)},
+                            },
+                            record);
 
     masterFd_ = testbed_->masterFd(node_);
     if (masterFd_ < 0) {

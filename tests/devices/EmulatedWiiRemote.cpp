@@ -153,18 +153,13 @@ EmulatedWiiRemote::EmulatedWiiRemote(int number, std::string name, std::uint16_t
     sysfsDevices_ = {"/sys" + hidraw, "/sys" + hid, "/sys" + connection};
 
     testbed_ = DeviceTestbed::shared();
-    testbed_->claimNode(node_);
-    link_->device = this;
-    UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
-    handler_ = handler;
-    const auto connect = [&](const char* signal, GCallback callback) {
-        TUmockdevLink<EmulatedWiiRemote>::connect(handler, link_, signal, callback);
-    };
-    connect("handle-ioctl", G_CALLBACK(&WiiRemoteHooks::ioctl));
-    connect("handle-read", G_CALLBACK(&WiiRemoteHooks::read));
-    connect("handle-write", G_CALLBACK(&WiiRemoteHooks::write));
-    testbed_->attachIoctl(node_, handler);
-    testbed_->addRecord(record);
+    handler_ = Link::attach(*testbed_, node_, link_, this,
+                            {
+                                {"handle-ioctl", G_CALLBACK(&WiiRemoteHooks::ioctl)},
+                                {"handle-read", G_CALLBACK(&WiiRemoteHooks::read)},
+                                {"handle-write", G_CALLBACK(&WiiRemoteHooks::write)},
+                            },
+                            record);
 
     // umockdev backs the node with a pty, a stream of bytes; hidraw hands out one report per read.
     // A FIFO in packet mode does: each write is one packet, each read takes one.

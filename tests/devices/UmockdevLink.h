@@ -1,10 +1,15 @@
 #pragma once
 
+#include "DeviceTestbed.h"
+
 #include <umockdev.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 
 namespace quillon::testbed {
 
@@ -38,6 +43,24 @@ template <class Device> struct TUmockdevLink {
                         const char* signal, GCallback callback) {
         g_signal_connect_data(handler, signal, callback, new std::shared_ptr<TUmockdevLink>(link), &drop,
                               GConnectFlags(0));
+    }
+
+    // Claims the node on the testbed for the device, routes the node's calls to a new handler whose
+    // signals (name, callback) reach the device through the link, and adds the device's records. The
+    // handler is the caller's to release when the device goes.
+    static UMockdevIoctlBase* attach(DeviceTestbed& testbed, const std::string& node,
+                                     const std::shared_ptr<TUmockdevLink>& link, Device* device,
+                                     std::initializer_list<std::pair<const char*, GCallback>> callbacks,
+                                     const std::string& record) {
+        testbed.claimNode(node);
+        link->device = device;
+        UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
+        for (const auto& [signal, callback] : callbacks) {
+            connect(handler, link, signal, callback);
+        }
+        testbed.attachIoctl(node, handler);
+        testbed.addRecord(record);
+        return handler;
     }
 
 private:
