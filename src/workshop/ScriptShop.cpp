@@ -147,27 +147,10 @@ void TfrmScriptShop::buildWindow() {
     connect(chkLoopedPlay_, &QCheckBox::toggled, this, [this](bool on) { playControl_.setLoop(on); });
     controls->addWidget(chkLoopedPlay_);
     controls->addStretch(1);
-    auto robotButton = [&](const char* name, const char* caption, const char* hint) {
-        auto* button = new QPushButton(caption, central);
-        button->setObjectName(name);
-        if (hint != nullptr) {
-            button->setToolTip(hint);
-        }
-        controls->addWidget(button);
-        return button;
-    };
-    cmdToggleVision_ = robotButton("cmdToggleVision", "Vision", nullptr);
-    cmdWakeUp_ = robotButton("cmdWakeUp", "Wake Up", "Wake up the robot");
-    cmdReset_ = robotButton("cmdReset", "Reset", "Reset the robot");
-    cmdGuard_ = robotButton("cmdGuard", "Guard", "Put the robot in Guard mode");
-    connect(cmdWakeUp_, &QPushButton::clicked, this,
-            [this] { session_.transmitObject().sendCommandToRobotBySpecialUsageLabel(LABEL_WAKE_UP, 0); });
-    connect(cmdReset_, &QPushButton::clicked, this,
-            [this] { session_.transmitObject().sendCommandToRobotBySpecialUsageLabel(LABEL_RESET, 0); });
-    connect(cmdGuard_, &QPushButton::clicked, this,
-            [this] { session_.transmitObject().sendCommandToRobotBySpecialUsageLabel(LABEL_GUARD, 0); });
-    connect(cmdToggleVision_, &QPushButton::clicked, this,
-            [this] { session_.transmitObject().sendCommandToRobotByName("Toggle_Vision_Systems", 0); });
+    robotButtons_ = std::make_unique<TRobotButtons>(
+        central, controls,
+        TRobotButtons::THints{nullptr, "Wake up the robot", "Reset the robot", "Put the robot in Guard mode"},
+        [this](const auto& command) { command(session_.transmitObject()); });
     right->addLayout(controls);
 
     canvas_ = new TBlockCanvas(session_, central);
@@ -360,12 +343,7 @@ void TfrmScriptShop::doCommandButtonClicked(const std::string& commandName) {
 }
 
 void TfrmScriptShop::prepareFormLayout() {
-    const TRobosapienCommands& database = session_.commandDatabase();
-    cmdReset_->setVisible(database.getCommandBySpecialUsageLabel(LABEL_RESET) != nullptr);
-    cmdWakeUp_->setVisible(database.getCommandBySpecialUsageLabel(LABEL_WAKE_UP) != nullptr);
-    cmdGuard_->setVisible(database.getCommandBySpecialUsageLabel(LABEL_GUARD) != nullptr);
-    cmdToggleVision_->setVisible(database.getCommandBySpecialUsageLabel(LABEL_TOGGLE_VISION_SENSORS) !=
-                                 nullptr);
+    robotButtons_->showFor(session_.commandDatabase());
 }
 
 // ---- Window life ----
@@ -472,7 +450,7 @@ void TfrmScriptShop::playModeChanged(TPlayMode mode) {
     if (idle) {
         prepareFormLayout(); // Wake Up shows again when the robot has it
     } else {
-        cmdWakeUp_->hide();
+        robotButtons_->wakeUp->hide();
     }
     if (mode == pmPlaying) {
         setPlayStatus(" PLAYING");

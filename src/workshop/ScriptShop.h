@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockCanvas.h"
+#include "RobotButtons.h"
 #include "ScriptPlayControl.h"
 #include "WindowMessageEvent.h"
 
@@ -126,10 +127,7 @@ private:
     QPushButton* cmdStopPlay_ = nullptr;
     QCheckBox* chkStartAtTop_ = nullptr;
     QCheckBox* chkLoopedPlay_ = nullptr;
-    QPushButton* cmdToggleVision_ = nullptr;
-    QPushButton* cmdWakeUp_ = nullptr;
-    QPushButton* cmdReset_ = nullptr;
-    QPushButton* cmdGuard_ = nullptr;
+    std::unique_ptr<TRobotButtons> robotButtons_;
     std::vector<QLabel*> statusPanels_;
     QMenu* fileMenu_ = nullptr;
     QTimer* timUpdateMode_ = nullptr;

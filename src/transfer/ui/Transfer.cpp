@@ -242,26 +242,17 @@ QWidget* TfrmTransfer::buildButtonColumn() {
     auto* robot = new QGroupBox("ROBOT COMMANDS", panel);
     auto* robotRow = new QHBoxLayout(robot);
     cmdStop_ = addButton(robotRow, "cmdStop", "Stop", "Stop the robot.");
-    cmdToggleVision_ = addButton(robotRow, "cmdToggleVision", "Vision", "Toggle Vision Sensors on/off.");
-    cmdWakeUp_ = addButton(robotRow, "cmdWakeUp", "Wake Up", "Wake the robot up.");
-    cmdReset_ = addButton(robotRow, "cmdReset", "Reset", "Reset the robot.");
-    cmdGuard_ = addButton(robotRow, "cmdGuard", "Guard", "Put the robot in Guard mode.");
+    robotButtons_ = std::make_unique<TRobotButtons>(
+        this, robotRow,
+        TRobotButtons::THints{"Toggle Vision Sensors on/off.", "Wake the robot up.", "Reset the robot.",
+                              "Put the robot in Guard mode."},
+        [this](const auto& command) {
+            sendRobotCommand([this, command] { command(session_.transmitObject()); });
+        });
     TTransmitObject& transmit = session_.transmitObject();
     connect(cmdStop_, &QPushButton::clicked, this, [this, &transmit] {
         transfer_->abort();
         sendRobotCommand([&transmit] { transmit.sendStopCommand(); });
-    });
-    connect(cmdWakeUp_, &QPushButton::clicked, this, [this, &transmit] {
-        sendRobotCommand([&transmit] { transmit.sendCommandToRobotBySpecialUsageLabel(LABEL_WAKE_UP, 0); });
-    });
-    connect(cmdReset_, &QPushButton::clicked, this, [this, &transmit] {
-        sendRobotCommand([&transmit] { transmit.sendCommandToRobotBySpecialUsageLabel(LABEL_RESET, 0); });
-    });
-    connect(cmdGuard_, &QPushButton::clicked, this, [this, &transmit] {
-        sendRobotCommand([&transmit] { transmit.sendCommandToRobotBySpecialUsageLabel(LABEL_GUARD, 0); });
-    });
-    connect(cmdToggleVision_, &QPushButton::clicked, this, [this, &transmit] {
-        sendRobotCommand([&transmit] { transmit.sendCommandToRobotByName("Toggle_Vision_Systems", 0); });
     });
     layout->addWidget(robot);
 
@@ -339,11 +330,7 @@ void TfrmTransfer::startUp() {
 void TfrmTransfer::prepareFormLayout() {
     const TRobosapienCommands& database = session_.commandDatabase();
     cmdStop_->setVisible(database.getCommandBySpecialUsageLabel(LABEL_STOP) != nullptr);
-    cmdReset_->setVisible(database.getCommandBySpecialUsageLabel(LABEL_RESET) != nullptr);
-    cmdWakeUp_->setVisible(database.getCommandBySpecialUsageLabel(LABEL_WAKE_UP) != nullptr);
-    cmdGuard_->setVisible(database.getCommandBySpecialUsageLabel(LABEL_GUARD) != nullptr);
-    cmdToggleVision_->setVisible(database.getCommandBySpecialUsageLabel(LABEL_TOGGLE_VISION_SENSORS) !=
-                                 nullptr);
+    robotButtons_->showFor(database);
 
     const std::string robot = session_.robotName();
     helpBox_->loadInstructions("transfer.rtf", false, {}, helpFolder());

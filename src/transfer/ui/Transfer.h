@@ -2,6 +2,7 @@
 
 #include "CodeTable.h"
 #include "ProgramTransfer.h"
+#include "RobotButtons.h"
 #include "ScriptPlayControl.h"
 
 #include <QMainWindow>
@@ -110,10 +111,7 @@ private:
     TInstructionsBox* helpBoxByRobot_ = nullptr;
     TScriptBankBrowser* browser_ = nullptr;
     QPushButton* cmdStop_ = nullptr;
-    QPushButton* cmdToggleVision_ = nullptr;
-    QPushButton* cmdWakeUp_ = nullptr;
-    QPushButton* cmdReset_ = nullptr;
-    QPushButton* cmdGuard_ = nullptr;
+    std::unique_ptr<TRobotButtons> robotButtons_;
     QPushButton* cmdDownloadScript_ = nullptr;
     QPushButton* cmdUploadScript_ = nullptr;
     QPushButton* cmdPlayScript_ = nullptr;
