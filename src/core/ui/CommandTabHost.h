@@ -2,6 +2,7 @@
 
 #include <string>
 
+class QTabWidget;
 class QWidget;
 
 namespace quillon {
@@ -17,5 +18,9 @@ public:
     // A command button of one of the tabs was clicked.
     virtual void commandButtonClicked(const std::string& commandName) = 0;
 };
+
+// The tab addCommandTab makes, on a host's tab widget: the group's frame scrolls, as a group of four
+// columns is wider than the window.
+QWidget* addScrollingCommandTab(QTabWidget& tabs, const std::string& name, const std::string& caption);
 
 } // namespace quillon

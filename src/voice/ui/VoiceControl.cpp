@@ -31,7 +31,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -402,19 +401,7 @@ void TfrmVoiceControl::buildMenus() {
 }
 
 QWidget* TfrmVoiceControl::addCommandTab(const std::string& name, const std::string& caption) {
-    auto* tab = new QWidget();
-    tab->setObjectName(fromStd("tab" + name));
-    auto* layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(0, 0, 0, 0);
-    // A group of four columns is wider than the window: its frame scrolls.
-    auto* scroll = new QScrollArea(tab);
-    scroll->setWidgetResizable(true);
-    auto* frameHolder = new QWidget();
-    new QVBoxLayout(frameHolder);
-    scroll->setWidget(frameHolder);
-    layout->addWidget(scroll);
-    pagVoiceCommands_->addTab(tab, fromStd(caption));
-    return frameHolder;
+    return addScrollingCommandTab(*pagVoiceCommands_, name, caption);
 }
 
 void TfrmVoiceControl::commandButtonClicked(const std::string& commandName) {

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -81,18 +80,7 @@ TfrmWiiMapCommandPicker::TfrmWiiMapCommandPicker(std::function<std::string()> sc
 }
 
 QWidget* TfrmWiiMapCommandPicker::addCommandTab(const std::string& name, const std::string& caption) {
-    auto* tab = new QWidget();
-    tab->setObjectName(QString::fromStdString("tab" + name));
-    auto* layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(tab);
-    scroll->setWidgetResizable(true);
-    auto* frameHolder = new QWidget();
-    new QVBoxLayout(frameHolder);
-    scroll->setWidget(frameHolder);
-    layout->addWidget(scroll);
-    pagCommands_->addTab(tab, QString::fromStdString(caption));
-    return frameHolder;
+    return addScrollingCommandTab(*pagCommands_, name, caption);
 }
 
 void TfrmWiiMapCommandPicker::commandButtonClicked(const std::string& commandName) {
