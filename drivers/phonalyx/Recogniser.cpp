@@ -97,6 +97,9 @@ std::vector<TPhrase> parsePhraseList(const std::string& commaSeparated) {
 TRecogniser::TRecogniser(const TServerSettings& settings) : settings_(settings) {
     routeDecoderMessages();
     endpointer_.setMargins(settings_.speechMarginDb, settings_.silenceMarginDb);
+    if (settings_.noiseSuppressionDb < 0) {
+        suppressor_ = std::make_unique<TNoiseSuppressor>(settings_.noiseSuppressionDb);
+    }
     buildDecoders();
 }
 
@@ -433,10 +436,19 @@ int TRecogniser::processAudio(const int16_t* samples, int count) {
     carry_.insert(carry_.end(), samples, samples + count);
     size_t at = 0;
     while (status_ == 0 && carry_.size() - at >= static_cast<size_t>(TEndpointer::kFrameSamples)) {
-        const int16_t* frame = carry_.data() + at;
+        int16_t* frame = carry_.data() + at;
         at += TEndpointer::kFrameSamples;
+        if (suppressor_) {
+            // Always, so that the noise estimate follows the room; the decoders hear the result only
+            // where the room is noisy.
+            std::copy(frame, frame + TEndpointer::kFrameSamples, suppressed_.begin());
+            suppressor_->process(suppressed_.data());
+        }
         const bool wasWaiting = endpointer_.state() == TEndpointer::TState::Waiting;
         const TEndpointer::TState state = endpointer_.addFrame(frame);
+        if (suppressor_ && endpointer_.backgroundLevel() >= settings_.noiseSuppressionAboveDb) {
+            std::copy(suppressed_.begin(), suppressed_.end(), frame);
+        }
         if (state == TEndpointer::TState::Waiting) {
             if (endpointer_.falseStart()) {
                 // Too short for a command: start over, the last moments becoming the next pre-roll.

@@ -3,8 +3,10 @@
 #include "DecodingHelper.h"
 #include "Endpointer.h"
 #include "Lexicon.h"
+#include "NoiseSuppressor.h"
 #include "ServerSettings.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -138,6 +140,8 @@ private:
     std::map<std::string, std::string> phraseByWords_;
 
     TEndpointer endpointer_;
+    std::unique_ptr<TNoiseSuppressor> suppressor_;
+    std::array<int16_t, TEndpointer::kFrameSamples> suppressed_{};
     bool open_ = false;
     bool decoding_ = false;
     bool heardSpeech_ = false;

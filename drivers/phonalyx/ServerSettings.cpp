@@ -158,6 +158,17 @@ TServerSettings readServerSettings(const std::string& fileName) {
                  throw std::runtime_error("\"" + v + "\" is negative");
              }
          }},
+        {"noise_suppression_db",
+         [&](const std::string& v) {
+             settings.noiseSuppressionDb = wholeNumber(v);
+             if (settings.noiseSuppressionDb > 0) {
+                 throw std::runtime_error("\"" + v + "\" is positive: noise is brought down, not up");
+             }
+         }},
+        {"noise_suppression_above_db",
+         [&](const std::string& v) {
+             settings.noiseSuppressionAboveDb = number(v);
+         }},
         {"speech_margin_db",
          [&](const std::string& v) {
              settings.speechMarginDb = number(v);

@@ -35,6 +35,12 @@ struct TServerSettings {
     // Quiet after which the utterance ends before the full silence interval, when the grammar has heard a
     // whole phrase that no longer phrase goes on from; 0 always waits for the silence interval.
     int earlyEndMs = 0;
+    // Steady noise taken out of the audio the decoders hear, by at most this many dB (negative); 0 leaves
+    // the audio as it is. The endpointer always hears the room as it is.
+    int noiseSuppressionDb = 0;
+    // ... where the background is at least this loud (the endpointer's dB): a quiet room's audio is
+    // left as it is.
+    double noiseSuppressionAboveDb = 0;
     // A frame is speech this many dB above the background (no calibration) ...
     double speechMarginDb = 15;
     // ... and silence when less than this many dB above it.

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
@@ -404,6 +406,62 @@ TEST_F(PhonalyxTest, WritesWaveFilesAndKeepsAnAudioLog) {
     EXPECT_FALSE(std::getline(index, line)) << "nothing logged once logging is off";
 }
 
+// The level of 16-bit samples in dB above one step, as the endpointer measures it.
+double levelOf(const int16_t* samples, size_t count) {
+    double sum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        sum += static_cast<double>(samples[i]) * samples[i];
+    }
+    return 10 * std::log10(std::max(sum / static_cast<double>(count), 1.0));
+}
+
+// The samples of the first utterance an audio log holds.
+std::vector<int16_t> firstLoggedUtterance(const std::string& log) {
+    std::ifstream index(log + "/utterances.txt");
+    std::string line;
+    std::getline(index, line);
+    std::ifstream wave(log + "/" + line.substr(0, line.find(',')), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(wave)), {});
+    std::vector<int16_t> samples(bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0);
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+    return samples;
+}
+
+TEST_F(PhonalyxTest, SteadyNoiseIsTakenOutOfWhatTheDecodersHearWhereTheRoomIsNoisy) {
+    const TSpeechCorpus speech = corpus();
+    const TDynamicSampleArray said = loadRawAudioFile(speech.utterance("server-walk").rawFile);
+    struct Case {
+        const char* room;
+        int hissAmplitude;
+        bool suppressed;
+    };
+    // Uniform hiss of amplitude a has a level of 20 log10(a / sqrt(3)): about 55 dB (a fan) and 25 dB
+    // (a quiet microphone), either side of the shipped 45 dB above which the noise is taken out.
+    for (const Case c : {Case{"a fan", 1000, true}, Case{"a quiet microphone", 30, false}}) {
+        // A second of the room first, so the noise estimate has settled when the speech begins.
+        TDynamicSampleArray samples = noise(1.0 + static_cast<double>(said.size()) / 8000, c.hissAmplitude);
+        for (size_t i = 0; i < said.size(); ++i) {
+            samples[8000 + i] = static_cast<int16_t>(std::clamp(samples[8000 + i] + said[i], -32768, 32767));
+        }
+        const std::string log = (scratch / c.room).string();
+        open("WALK_FORWARD +NOISE+,STOP +NOISE+");
+        ASSERT_EQ(server.set_S(1, log.c_str(), buf, kBufSize), 1) << buf;
+        ASSERT_EQ(server.setAudioLogging(1), 1);
+        hear(samples);
+        server.shutdownEngine();
+        const std::vector<int16_t> heard = firstLoggedUtterance(log);
+        // The utterance's audio opens with the room alone, from before the speech.
+        ASSERT_GE(heard.size(), 800U) << c.room;
+        const double fed = levelOf(samples.data(), 8000);
+        const double logged = levelOf(heard.data(), 800);
+        if (c.suppressed) {
+            EXPECT_LT(logged, fed - 10) << c.room;
+        } else {
+            EXPECT_NEAR(logged, fed, 1.0) << c.room;
+        }
+    }
+}
+
 TEST_F(PhonalyxTest, RefusalsComeWithAReason) {
     struct Case {
         const char* what;
@@ -432,6 +490,7 @@ TEST_F(PhonalyxTest, RefusalsComeWithAReason) {
         {"language_words = 2.5", "\"2.5\" is not a whole number in range"},
         {"early_end_ms = 120.5", "\"120.5\" is not a whole number in range"},
         {"early_end_ms = -150", "\"-150\" is negative"},
+        {"noise_suppression_db = 15", "\"15\" is positive: noise is brought down, not up"},
     };
     for (const auto& [setting, reason] : refused) {
         std::ofstream(folder + "config-sphinx.txt") << "# counts\n" << setting << "\n";
