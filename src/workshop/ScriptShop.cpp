@@ -3,6 +3,7 @@
 #include "AdditionalCommandParameters.h"
 #include "AppPaths.h"
 #include "BitBtnExtended.h"
+#include "CloseOrHide.h"
 #include "CommandPicker.h"
 #include "Conversions.h"
 #include "FileHelpers.h"
@@ -353,13 +354,7 @@ void TfrmScriptShop::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (host_.isShuttingDown()) {
-        shutDown();
-        event->accept();
-        return;
-    }
-    event->ignore();
-    hide();
+    closeOrHide(*this, *event, host_.isShuttingDown(), [this] { shutDown(); });
 }
 
 void TfrmScriptShop::shutDown() {

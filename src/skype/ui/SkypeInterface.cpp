@@ -1,6 +1,7 @@
 #include "SkypeInterface.h"
 
 #include "AppPaths.h"
+#include "CloseOrHide.h"
 #include "DBusSkypeTransport.h"
 #include "ErrorLog.h"
 #include "IniFile.h"
@@ -315,15 +316,12 @@ void TfrmSkypeInterface::refreshCommandList() {
 }
 
 void TfrmSkypeInterface::closeEvent(QCloseEvent* event) {
-    if (host_.isShuttingDown()) {
-        shutDown();
-        event->accept();
-        return;
-    }
-    callAudio_.stopListening();
-    voiceControl_.updateSpeechEngine("TfrmSkypeInterface.Shutdown");
-    event->ignore();
-    hide();
+    closeOrHide(
+        *this, *event, host_.isShuttingDown(), [this] { shutDown(); },
+        [this] {
+            callAudio_.stopListening();
+            voiceControl_.updateSpeechEngine("TfrmSkypeInterface.Shutdown");
+        });
 }
 
 void TfrmSkypeInterface::shutDown() {

@@ -1,6 +1,7 @@
 #include "Transfer.h"
 
 #include "AppPaths.h"
+#include "CloseOrHide.h"
 #include "ExceptionDialog.h"
 #include "FileHelpers.h"
 #include "IniFile.h"
@@ -383,13 +384,7 @@ void TfrmTransfer::markSlotsWithoutCodes() {
 }
 
 void TfrmTransfer::closeEvent(QCloseEvent* event) {
-    if (host_.isShuttingDown()) {
-        shutDown();
-        event->accept();
-        return;
-    }
-    event->ignore();
-    hide();
+    closeOrHide(*this, *event, host_.isShuttingDown(), [this] { shutDown(); });
 }
 
 void TfrmTransfer::shutDown() {

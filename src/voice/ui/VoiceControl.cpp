@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "AudioErrorText.h"
 #include "CalibrationPage.h"
+#include "CloseOrHide.h"
 #include "FileHelpers.h"
 #include "IniFile.h"
 #include "InstructionsBox.h"
@@ -507,14 +508,8 @@ void TfrmVoiceControl::startUp() {
 }
 
 void TfrmVoiceControl::closeEvent(QCloseEvent* event) {
-    if (host_.isShuttingDown()) {
-        shutDown();
-        event->accept();
-        return;
-    }
-    stopListening();
-    event->ignore();
-    hide();
+    closeOrHide(
+        *this, *event, host_.isShuttingDown(), [this] { shutDown(); }, [this] { stopListening(); });
 }
 
 void TfrmVoiceControl::shutDown() {

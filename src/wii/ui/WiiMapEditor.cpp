@@ -2,6 +2,7 @@
 
 #include "ActivationsGraph.h"
 #include "AppPaths.h"
+#include "CloseOrHide.h"
 #include "Conversions.h"
 #include "DevReader.h"
 #include "ExceptionDialog.h"
@@ -1034,14 +1035,7 @@ void TfrmWiiMapEditor::offerToSaveMap() {
 
 void TfrmWiiMapEditor::closeEvent(QCloseEvent* event) {
     offerToSaveMap();
-    if (!shuttingDown_()) {
-        // The window stays for the whole run.
-        event->ignore();
-        hide();
-        return;
-    }
-    shutDown();
-    QMainWindow::closeEvent(event);
+    closeOrHide(*this, *event, shuttingDown_(), [this] { shutDown(); });
 }
 
 void TfrmWiiMapEditor::shutDown() {
