@@ -29,11 +29,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <unistd.h>
 
 using namespace quillon;
 using namespace quillon::testbed;
@@ -231,16 +233,19 @@ TRun measure(const std::string& configFile, const TSessions& sessions,
         std::remove(serverLog.c_str());
     }
     const long rssBefore = residentKb("VmRSS:");
+    // The run's own folder: benches of two levels side by side must not share a session's learnt
+    // normalisation or context files.
+    const std::string runFolder = GetExePath() + "temp/speech-bench-sessions/" + extractFileName(configFile) +
+                                  "-" + std::to_string(::getpid()) + "/";
     for (const auto& [session, utterances] : sessions) {
         // Each session its own context files: every one starts as a new user's would, from the
-        // configuration's normalisation; what it learnt is left in its folder.
+        // configuration's normalisation.
         std::string folderName = session;
         for (char& c : folderName) {
             c = std::isalnum(static_cast<unsigned char>(c)) || c == '.' ? c : '_';
         }
-        const std::string contextFolder = GetExePath() + "temp/speech-bench-sessions/" + folderName + "/";
+        const std::string contextFolder = runFolder + folderName + "/";
         forceDirectories(contextFolder);
-        std::remove((contextFolder + "phonalyx-ctx.cmn").c_str());
         const auto startup = Clock::now();
         auto link = std::make_unique<TSphinxLink>(sphinx, sphinx, configFile);
         run.openMs = std::max(run.openMs, ms(Clock::now() - startup));
@@ -324,6 +329,8 @@ TRun measure(const std::string& configFile, const TSessions& sessions,
             }
         }
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(runFolder, ignored);
     return run;
 }
 
