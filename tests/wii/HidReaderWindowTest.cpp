@@ -69,7 +69,11 @@ private slots:
         QTest::mouseClick(child<QPushButton>("cmdSetLEDs"), Qt::LeftButton);
         QVERIFY(remote_->waitUntil([&] { return remote_->leds() == 0b0010; }, 2000ms));
         QTest::mouseClick(child<QPushButton>("cmdMotionOn"), Qt::LeftButton);
-        QVERIFY(remote_->waitUntil([&] { return remote_->mode() == 0x31; }, 2000ms));
+        // What the button asked for: the live sensing may set its own mode again at any moment after.
+        const auto setsMotionMode = [](const EmulatedWiiRemote::Report& r) {
+            return r.size() >= 3 && r[0] == 0x12 && r[2] == 0x31;
+        };
+        QVERIFY(!remote_->waitForWritten(setsMotionMode, 2000ms).empty());
 
         // The writer sends what its edits say, in hex, to the device chosen in the list.
         window_->lstDevices()->setCurrentRow(0);
