@@ -9,10 +9,8 @@
 
 namespace quillon {
 
-namespace {
-
-QPushButton* addButton(QWidget* parent, QBoxLayout* into, const char* name, const char* caption,
-                       const char* hint) {
+QPushButton* addNamedButton(QWidget* parent, QLayout* into, const char* name, const char* caption,
+                            const char* hint) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
     if (hint != nullptr) {
@@ -22,13 +20,11 @@ QPushButton* addButton(QWidget* parent, QBoxLayout* into, const char* name, cons
     return button;
 }
 
-} // namespace
-
 TRobotButtons::TRobotButtons(QWidget* parent, QBoxLayout* into, const THints& hints, const TSend& send)
-    : toggleVision(addButton(parent, into, "cmdToggleVision", "Vision", hints.toggleVision)),
-      wakeUp(addButton(parent, into, "cmdWakeUp", "Wake Up", hints.wakeUp)),
-      reset(addButton(parent, into, "cmdReset", "Reset", hints.reset)),
-      guard(addButton(parent, into, "cmdGuard", "Guard", hints.guard)) {
+    : toggleVision(addNamedButton(parent, into, "cmdToggleVision", "Vision", hints.toggleVision)),
+      wakeUp(addNamedButton(parent, into, "cmdWakeUp", "Wake Up", hints.wakeUp)),
+      reset(addNamedButton(parent, into, "cmdReset", "Reset", hints.reset)),
+      guard(addNamedButton(parent, into, "cmdGuard", "Guard", hints.guard)) {
     const auto sendLabelled = [send](const char* label) {
         return [send, label] {
             send([label](TTransmitObject& transmit) {

@@ -3,6 +3,7 @@
 #include <functional>
 
 class QBoxLayout;
+class QLayout;
 class QPushButton;
 class QWidget;
 
@@ -10,6 +11,10 @@ namespace quillon {
 
 class TRobosapienCommands;
 class TTransmitObject;
+
+// A push button with its object name and tool tip (none when hint is null), added to the layout.
+QPushButton* addNamedButton(QWidget* parent, QLayout* into, const char* name, const char* caption,
+                            const char* hint);
 
 // The robot's own buttons that the workshop and the Transfer window both carry: Vision, Wake Up, Reset
 // and Guard, each shown only when the robot has its command.

@@ -233,11 +233,7 @@ QWidget* TfrmTransfer::buildButtonColumn() {
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     auto addButton = [this](QLayout* into, const char* name, const char* caption, const char* hint) {
-        auto* button = new QPushButton(caption, this);
-        button->setObjectName(name);
-        button->setToolTip(hint);
-        into->addWidget(button);
-        return button;
+        return addNamedButton(this, into, name, caption, hint);
     };
 
     auto* robot = new QGroupBox("ROBOT COMMANDS", panel);
