@@ -35,6 +35,7 @@
 #include "VirtualRobot.h"
 #include "VoiceControl.h"
 #include "WaveOutWrapper.h"
+#include "WiiInput.h"
 #include "WiiMap.h"
 #include "WiiMapCommandPicker.h"
 #include "WiiMapEditor.h"
@@ -330,12 +331,8 @@ void TfrmMain::startUp() {
     session_ = std::make_unique<TQuillonSession>(
         *robots_, robot, arguments, bus_->connected() ? bus_.get() : nullptr,
         static_cast<int32_t>(::getpid()), TDeviceChoice::realThenVirtual);
-    // The Wii map binds only commands the robot has.
-    const TRobosapienCommands& database = session_->commandDatabase();
-    wiiMap_ = std::make_unique<TWiiMap>(
-        robot, session_->workingFiles().gestureListFile, session_->workingFiles().wiiMapFile,
-        robotCodesPath(),
-        [&database](const std::string& name) { return database.findCommandByName(name) != nullptr; });
+    // The Wii input loads the robot's Wii map now, so that a bad map stops the start-up here.
+    session_->wiiInput();
     about_->setRobotName(upperCase(robot));
     about_->setDeviceLabel(session_->aboutDeviceLabel());
     if (session_->deviceMessage() != "(none)") {
@@ -362,14 +359,15 @@ void TfrmMain::startUp() {
     transfer_ = new TfrmTransfer(*session_, *workshop_, *this, this);
     transfer_->setWindowFlag(Qt::Window);
     workshop_->addCommandTabHost(voiceControl_);
-    hidReader_ = new TfrmHIDReader([this] { return shuttingDown_; }, this);
+    hidReader_ = new TfrmHIDReader(
+        session_->wiiInput(), [this] { return shuttingDown_; }, this);
     activations_ = new TfrmActivations(this);
     wiiMapCommandPicker_ =
         new TfrmWiiMapCommandPicker([this] { return session_->layout().userScriptsPath(currentRobotName_); },
                                     [this](const std::string& name) { setPlayCommandNow(name); }, this);
     workshop_->addCommandTabHost(wiiMapCommandPicker_);
     wiiMapEditor_ = new TfrmWiiMapEditor(
-        *session_, *wiiMap_, *hidReader_, *wiiMapCommandPicker_, *activations_, videoHelp_,
+        *session_, *hidReader_, *wiiMapCommandPicker_, *activations_, videoHelp_,
         [this] { return shuttingDown_; }, this);
     wiiMapEditor_->setWindowFlag(Qt::Window);
     skypeCommManager_ = std::make_unique<TSkypeCommManager>();
@@ -537,6 +535,10 @@ void TfrmMain::startVoiceControlSystem() {
     voiceControl_->activateWindow();
 }
 
+TWiiMap* TfrmMain::wiiMap() const {
+    return session_ ? &session_->wiiInput().wiiMap() : nullptr;
+}
+
 void TfrmMain::showWiiMapEditor() {
     if (wiiMapEditor_ != nullptr) {
         wiiMapEditor_->show();
@@ -648,7 +650,6 @@ void TfrmMain::shutDown() {
     virtualRobot_ = nullptr;
     session_->shutDown();
     session_.reset();
-    wiiMap_.reset();
     bus_.reset();
     shutDownDone_ = true;
 }

@@ -67,7 +67,7 @@ public:
     // The Virtual Robot window when the virtual robot is the transmitter, else null.
     TfrmVirtualRobot* virtualRobotWindow() const { return virtualRobot_; }
     TfrmSkypeInterface* skypeInterface() const { return skypeInterface_; }
-    TWiiMap* wiiMap() const { return wiiMap_.get(); }
+    TWiiMap* wiiMap() const;
     TfrmHIDReader* hidReader() const { return hidReader_; }
     TfrmWiiMapEditor* wiiMapEditor() const { return wiiMapEditor_; }
     TfrmWiiMapCommandPicker* wiiMapCommandPicker() const { return wiiMapCommandPicker_; }
@@ -138,7 +138,6 @@ private:
     QAction* actVirtualRobot_ = nullptr;
     std::unique_ptr<TSkypeCommManager> skypeCommManager_;
     TfrmSkypeInterface* skypeInterface_ = nullptr;
-    std::unique_ptr<TWiiMap> wiiMap_;
     TfrmHIDReader* hidReader_ = nullptr;
     TfrmWiiMapEditor* wiiMapEditor_ = nullptr;
     TfrmWiiMapCommandPicker* wiiMapCommandPicker_ = nullptr;

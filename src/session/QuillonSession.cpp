@@ -8,6 +8,7 @@
 #include "ScriptPlayControl.h"
 #include "SharedConstants.h"
 #include "Trace.h"
+#include "WiiInput.h"
 
 namespace quillon {
 
@@ -87,11 +88,20 @@ void TQuillonSession::startRecoThread() {
     }
 }
 
+TWiiInput& TQuillonSession::wiiInput() {
+    if (!wiiInput_) {
+        wiiInput_ = std::make_unique<TWiiInput>(*this);
+    }
+    return *wiiInput_;
+}
+
 void TQuillonSession::shutDown() {
     if (shutDownDone_) {
         return;
     }
     shutDownDone_ = true;
+    // The remote's read threads stop before the commands they would send have nowhere to go.
+    wiiInput_.reset();
     if (recoThread_) {
         recoThread_->terminate();
     }

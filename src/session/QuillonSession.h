@@ -24,6 +24,7 @@ namespace quillon {
 class TPlaySapienThread;
 class TRecoThread;
 class TScriptPlayControl;
+class TWiiInput;
 
 // The objects that live for a whole run with one robot, built in the start-up order and freed in
 // the shut-down order: the robot's prepared data, command database, transmitter, transmit object,
@@ -85,6 +86,9 @@ public:
     TRecoThread& recoThread() { return *recoThread_; }
     // Plays, stops and replaces the current script for every window and the headless player.
     TScriptPlayControl& playControl() { return *playControl_; }
+    // The Wii remote as a live input, made on first use (it loads the robot's Wii map, which raises
+    // when the file is bad). Main thread only.
+    TWiiInput& wiiInput();
 
 private:
     const TRobotList& robots_;
@@ -107,6 +111,7 @@ private:
     std::unique_ptr<TLiveCommandPort> liveCommands_;
     std::unique_ptr<TScriptPlayControl> playControl_;
     std::unique_ptr<TRecoThread> recoThread_;
+    std::unique_ptr<TWiiInput> wiiInput_;
     bool recoThreadStarted_ = false;
     bool playThreadStarted_ = false;
     bool shutDownDone_ = false;

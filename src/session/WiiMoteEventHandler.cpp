@@ -2,9 +2,11 @@
 
 #include "QuillonError.h"
 #include "WiiClassify.h"
+#include "WiiInput.h"
 #include "WiiMap.h"
 #include "WiiMoteLink.h"
 #include "WiiTrace.h"
+#include "WorkerExceptions.h"
 
 namespace quillon {
 
@@ -14,33 +16,41 @@ constexpr int kRecordingRumbleMs = 250;
 
 } // namespace
 
+void TWiiInputObserver::eventFailed(const std::exception& error) {
+    reportWorkerException(error.what());
+}
+
+TWiiInputObserver& TWiiMoteEventHandler::observer() {
+    return input_.observer();
+}
+
 void TWiiMoteEventHandler::wiiStartRecording() {
-    TWiiMoteLink& link = host_.link();
+    TWiiMoteLink& link = input_.link();
     if (link.recording) {
         return;
     }
     link.samples.clear();
-    host_.wiiMap().gestureRecognitionBegins();
+    input_.wiiMap().gestureRecognitionBegins();
     link.recording = true;
-    host_.startGesturingLight();
-    host_.pulseWiiMote(kRecordingRumbleMs);
+    observer().startGesturingLight();
+    observer().pulseWiiMote(kRecordingRumbleMs);
 }
 
 void TWiiMoteEventHandler::wiiStopRecording() {
-    host_.link().recording = false;
-    host_.pulseWiiMote(kRecordingRumbleMs);
-    host_.stopGesturingLED();
+    input_.link().recording = false;
+    observer().pulseWiiMote(kRecordingRumbleMs);
+    observer().stopGesturingLED();
 }
 
 std::string TWiiMoteEventHandler::classifyRecording(TPNNValueTypeArray& activations) {
-    TWiiClassify* classifier = host_.classifier();
+    TWiiClassify* classifier = input_.classifier();
     if (classifier == nullptr) {
         throw EQuillonError("(TWiiMoteEventHandler.classifyRecording) There is no gesture classifier.");
     }
-    TWiiMoteLink& link = host_.link();
-    TWiiDataConformed& conformed = host_.lastConformed();
+    TWiiMoteLink& link = input_.link();
+    TWiiDataConformed& conformed = input_.lastConformed();
     conformed = TWiiDataConformed{};
-    if (host_.wiiMap().gestureState() == 4) {
+    if (input_.wiiMap().gestureState() == 4) {
         link.samples.getTransformedData(link.calibration, true, conformed, true);
     } else {
         const std::string problem = transformWholeRecording(link.samples, conformed);
@@ -50,7 +60,7 @@ std::string TWiiMoteEventHandler::classifyRecording(TPNNValueTypeArray& activati
     }
     std::string gesture;
     classifier->classify(conformed, activations, gesture);
-    host_.showActivations(*classifier, activations);
+    observer().showActivations(*classifier, activations);
     return gesture;
 }
 

@@ -4,35 +4,37 @@
 #include "WiiData.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 namespace quillon {
 
-class TQuillonSession;
 class TWiiClassify;
-class TWiiMap;
-class TWiiMoteLink;
+class TWiiInput;
 
 // Where a handler shows a help video: the browser of its own tab, or the separate video window.
 enum class TWiiVideoPlace { calibrateBrowser, practiceBrowser, videoWindow };
 // The tab whose result labels a gesture's outcome goes to.
 enum class TWiiResultTab { practice, play };
 
-// What the Wii remote's mode handlers need of the window that shows them (the WiiMote window, or a
-// headless stand-in in tests and benchmarks). Main thread only.
-class TWiiMoteEventHandlerHost {
+// What a Wii input tells whoever shows it (the WiiMote window, the command-line tool, a test): its
+// handlers' feedback and each event before a handler takes it. Every call may be ignored. Owner's
+// thread only.
+class TWiiInputObserver {
 public:
-    virtual ~TWiiMoteEventHandlerHost() = default;
+    virtual ~TWiiInputObserver() = default;
 
-    virtual TQuillonSession& session() = 0;
-    virtual TWiiMoteLink& link() = 0;
-    virtual TWiiMap& wiiMap() = 0;
-    // Null while the map has no gestures.
-    virtual TWiiClassify* classifier() = 0;
-    // The last transformed gesture, kept for the debug dumps.
-    virtual TWiiDataConformed& lastConformed() = 0;
+    // Every button and gesture event (a WM_WIIMOTE_ message and its wParam) before the mode's
+    // handler; true keeps it from the handler (the gesture recorder takes them while it records).
+    virtual bool takeEvent(uint32_t /*message*/, uint32_t /*wParam*/) { return false; }
+    // The remote came or went (it is initialised when it came), or the Nunchuk did.
+    virtual void remoteAttachmentChanged() {}
+    virtual void nunchukAttachmentChanged(bool /*attached*/) {}
+    // A handler failed on an event; the next events are still handled. By default the error goes
+    // where the worker threads' errors go.
+    virtual void eventFailed(const std::exception& error);
 
-    // Feedback on the remote and on screen; the stand-ins may ignore them.
+    // Feedback on the remote and on screen.
     virtual void startGesturingLight() {}
     virtual void stopGesturingLED() {}
     virtual void pulseWiiMote(int /*ms*/) {}
@@ -64,11 +66,11 @@ public:
     virtual void updatePracticeView() {}
 };
 
-// Gives the Wii remote's buttons and gestures their meaning in one working mode of the WiiMote
-// window; the base starts and stops the recording of a gesture.
+// Gives the Wii remote's buttons and gestures their meaning in one working mode of the Wii input;
+// the base starts and stops the recording of a gesture.
 class TWiiMoteEventHandler {
 public:
-    explicit TWiiMoteEventHandler(TWiiMoteEventHandlerHost& host) : host_(host) {}
+    explicit TWiiMoteEventHandler(TWiiInput& input) : input_(input) {}
     virtual ~TWiiMoteEventHandler() = default;
 
     virtual void wiiStartRecording();
@@ -84,7 +86,9 @@ protected:
     // in activations. A recording the detector did not end (the button let go first) is taken whole.
     std::string classifyRecording(TPNNValueTypeArray& activations);
 
-    TWiiMoteEventHandlerHost& host_;
+    TWiiInputObserver& observer();
+
+    TWiiInput& input_;
 };
 
 } // namespace quillon

@@ -5,6 +5,7 @@
 #include "IniFile.h"
 #include "QuillonError.h"
 #include "SharedConstants.h"
+#include "WiiInput.h"
 #include "WiiMap.h"
 #include "WiiMoteLink.h"
 
@@ -45,7 +46,7 @@ void TWiiMoteEventHandler_calibrate::buttonDown(uint32_t code) {
             "(TfrmWiiMapEditor_calibrate.WMWiiMoteButtonDownEvent) Unknown button code received: " +
             SStr(static_cast<int32_t>(code)));
     }
-    host_.setCalibrateButtonBox(code, true);
+    observer().setCalibrateButtonBox(code, true);
 }
 
 void TWiiMoteEventHandler_calibrate::buttonUp(uint32_t code) {
@@ -54,32 +55,32 @@ void TWiiMoteEventHandler_calibrate::buttonUp(uint32_t code) {
             "(TfrmWiiMapEditor_calibrate.WMWiiMoteButtonUpEvent) Unknown button code received: " +
             SStr(static_cast<int32_t>(code)));
     }
-    host_.setCalibrateButtonBox(code, false);
+    observer().setCalibrateButtonBox(code, false);
     switch (code) {
     case wbButton2:
-        host_.playVideo("quillon-4-movement-check.wmv", TWiiVideoPlace::calibrateBrowser);
+        observer().playVideo("quillon-4-movement-check.wmv", TWiiVideoPlace::calibrateBrowser);
         break;
     case wbButton1:
-        host_.playVideo("quillon-4-atrest-check.wmv", TWiiVideoPlace::calibrateBrowser);
+        observer().playVideo("quillon-4-atrest-check.wmv", TWiiVideoPlace::calibrateBrowser);
         break;
     case wbButtonB:
-        host_.playVideo("about:blank", TWiiVideoPlace::calibrateBrowser);
+        observer().playVideo("about:blank", TWiiVideoPlace::calibrateBrowser);
         break;
     case wbButtonMinus:
-        host_.scrollTips(true);
+        observer().scrollTips(true);
         break;
     case wbButtonPlus:
-        host_.scrollTips(false);
+        observer().scrollTips(false);
         break;
     case wbNunchakuC:
         wiiStartRecording();
-        host_.startAtRestTimer();
+        observer().startAtRestTimer();
         break;
     case wbNunchakuZ:
         if (atRestPassed_) {
             wiiStartRecording();
         } else {
-            host_.showMessage("Please do the \"At Rest\" calibration test first.");
+            observer().showMessage("Please do the \"At Rest\" calibration test first.");
         }
         break;
     default:
@@ -89,7 +90,7 @@ void TWiiMoteEventHandler_calibrate::buttonUp(uint32_t code) {
 
 void TWiiMoteEventHandler_calibrate::atRestTestDone() {
     wiiStopRecording();
-    const TWiiDataSamples& samples = host_.link().samples;
+    const TWiiDataSamples& samples = input_.link().samples;
     const std::array<double, 2 * kWiiAxisCount> lowHigh = samples.getLowHighValues();
     double range = 0.0;
     const double s = samples.getStdDev(samples.whoHasMaxRange(range));
@@ -103,26 +104,26 @@ void TWiiMoteEventHandler_calibrate::atRestTestDone() {
     std::array<double, 6> nunchaku{};
     std::copy(lowHigh.begin(), lowHigh.begin() + 6, wii.begin());
     std::copy(lowHigh.begin() + 6, lowHigh.end(), nunchaku.begin());
-    host_.wiiMap().setAtRestDetectionParameters(wii, nunchaku, s);
+    input_.wiiMap().setAtRestDetectionParameters(wii, nunchaku, s);
     atRestPassed_ = true;
-    host_.setAtRestPassed();
+    observer().setAtRestPassed();
 }
 
 void TWiiMoteEventHandler_calibrate::gestureEnd(bool bufferFull) {
     wiiStopRecording();
     if (bufferFull) {
-        host_.showMessage("No movement detected, is your WiiMote working correctly?");
+        observer().showMessage("No movement detected, is your WiiMote working correctly?");
         return;
     }
-    TWiiMoteLink& link = host_.link();
-    TWiiDataConformed& conformed = host_.lastConformed();
+    TWiiMoteLink& link = input_.link();
+    TWiiDataConformed& conformed = input_.lastConformed();
     conformed = TWiiDataConformed{};
     link.samples.getTransformedData(link.calibration, false, conformed, true);
     bool passed = true;
     for (int axis = 0; axis < kWiiAxisCount; ++axis) {
         const TWorkVariables& work = axis < 3 ? conformed.wiiMoteWork : conformed.nunchakuWork;
         const bool good = work.spikeCounts[static_cast<size_t>(axis % 3)] > 0;
-        host_.setAxisGood(axis, good);
+        observer().setAxisGood(axis, good);
         passed = passed && good;
     }
     if (!passed) {
@@ -139,10 +140,10 @@ void TWiiMoteEventHandler_calibrate::gestureEnd(bool bufferFull) {
         ini.writeFloat(SECTION_WIIMOTE, kMeanKeys[i], wiiMeans[i]);
         ini.writeFloat(SECTION_WIIMOTE, kMeanKeys[i + 3], nunchakuMeans[i]);
     }
-    host_.wiiMap().setGestureRecognitionParameters(wiiMeans, nunchakuMeans, g);
+    input_.wiiMap().setGestureRecognitionParameters(wiiMeans, nunchakuMeans, g);
     movementPassed_ = true;
-    host_.setMovementPassed();
-    host_.adjustTabsByCurrentConfiguration();
+    observer().setMovementPassed();
+    observer().adjustTabsByCurrentConfiguration();
 }
 
 } // namespace quillon

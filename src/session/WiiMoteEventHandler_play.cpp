@@ -5,6 +5,7 @@
 #include "SharedConstants.h"
 #include "Trace.h"
 #include "WiiClassify.h"
+#include "WiiInput.h"
 #include "WiiMap.h"
 #include "WiiMoteLink.h"
 
@@ -28,7 +29,7 @@ bool isScriptCommand(const std::string& command) {
 } // namespace
 
 const TCommandDetails& TWiiMoteEventHandler_play::commandOf(const std::string& name) const {
-    TRobosapienCommands& database = host_.session().commandDatabase();
+    TRobosapienCommands& database = input_.session().commandDatabase();
     if (name == LABEL_STOP && database.findCommandByName(name) == nullptr) {
         if (TCommandDetails* stop = database.getCommandBySpecialUsageLabel(LABEL_STOP)) {
             return *stop;
@@ -40,16 +41,16 @@ const TCommandDetails& TWiiMoteEventHandler_play::commandOf(const std::string& n
 void TWiiMoteEventHandler_play::playCommand(const std::string& name) {
     const TCommandDetails& command = commandOf(name);
     if (command.repeatCount == -1) {
-        host_.session().liveCommands().playContinuously(command.commandName);
+        input_.session().liveCommands().playContinuously(command.commandName);
     } else {
-        host_.session().liveCommands().play(command.commandName);
+        input_.session().liveCommands().play(command.commandName);
     }
     lastCommand_ = name;
-    host_.addToPlayHistory("Button command executed: " + name);
+    observer().addToPlayHistory("Button command executed: " + name);
 }
 
 bool TWiiMoteEventHandler_play::startsGesture(uint32_t code) const {
-    const TWiiMap& map = host_.wiiMap();
+    const TWiiMap& map = input_.wiiMap();
     return isNunchakuButton(code) && map.getGestureCount() > 0 &&
            map.findElementByEventNameAndMode(buttonCodeToName(code)) == nullptr;
 }
@@ -59,21 +60,21 @@ void TWiiMoteEventHandler_play::buttonDown(uint32_t code) {
         buttonsHeld_.push_back(code);
     }
     // Recording starts at the press, so a gesture made while the button is held is kept whole.
-    if (startsGesture(code) && !host_.link().recording) {
+    if (startsGesture(code) && !input_.link().recording) {
         initiationCode_ = code;
         wiiStartRecording();
         pressStartedRecording_ = true;
         // A gesture ends in a command: the LEGO tower's wake-up pause passes while it is made.
-        host_.session().transmitObject().wakeAhead();
+        input_.session().transmitObject().wakeAhead();
     }
     const TWiiMapElement* element =
-        host_.wiiMap().findElementByEventNameAndMode(buttonCodesToNames(buttonsHeld_));
+        input_.wiiMap().findElementByEventNameAndMode(buttonCodesToNames(buttonsHeld_));
     if (element != nullptr && !isScriptCommand(element->boundCommand) &&
         element->boundCommand != kShiftModeButtonCommand &&
         commandOf(element->boundCommand).repeatCount == -1) {
         playCommand(element->boundCommand);
     }
-    host_.setButtonsHeldLamp(!buttonsHeld_.empty());
+    observer().setButtonsHeldLamp(!buttonsHeld_.empty());
 }
 
 void TWiiMoteEventHandler_play::removeFromButtonsDown(uint32_t code) {
@@ -91,11 +92,11 @@ void TWiiMoteEventHandler_play::removeFromButtonsDown(uint32_t code) {
 
 void TWiiMoteEventHandler_play::buttonUp(uint32_t code) {
     removeFromButtonsDown(code);
-    TWiiMap& map = host_.wiiMap();
+    TWiiMap& map = input_.wiiMap();
     const TWiiMapElement* element = map.findElementByEventNameAndMode(buttonCodeToName(code));
     if (element == nullptr) {
         if (isNunchakuButton(code) && map.getGestureCount() > 0) {
-            TWiiMoteLink& link = host_.link();
+            TWiiMoteLink& link = input_.link();
             if (pressStartedRecording_ && code == initiationCode_) {
                 pressStartedRecording_ = false;
                 // Held through the gesture: letting go ends it, unless the remote came to rest
@@ -112,44 +113,44 @@ void TWiiMoteEventHandler_play::buttonUp(uint32_t code) {
     } else if (isScriptCommand(element->boundCommand)) {
         const std::string script =
             trim(element->boundCommand.substr(std::string(kScriptCommandPrefix).size()));
-        TQuillonSession& session = host_.session();
+        TQuillonSession& session = input_.session();
         session.playControl().changeScript(session.layout().buildScriptFilespec(session.robotName(), script));
     } else if (element->boundCommand != kShiftModeButtonCommand &&
                commandOf(element->boundCommand).specialUsageLabel == LABEL_STOP) {
         buttonsHeld_.clear();
         playCommand(element->boundCommand);
     } else {
-        host_.syncToWiiMapStatus();
+        observer().syncToWiiMapStatus();
         if (!buttonsHeld_.empty()) {
             element = map.findElementByEventNameAndMode(buttonCodesToNames(buttonsHeld_));
         } else {
-            host_.session().liveCommands().play(STOP_TRANSMITTING);
+            input_.session().liveCommands().play(STOP_TRANSMITTING);
         }
         if (element != nullptr && element->boundCommand != kShiftModeButtonCommand &&
             !isScriptCommand(element->boundCommand) && commandOf(element->boundCommand).repeatCount != -1) {
             playCommand(element->boundCommand);
         }
     }
-    host_.setButtonsHeldLamp(!buttonsHeld_.empty());
+    observer().setButtonsHeldLamp(!buttonsHeld_.empty());
 }
 
 void TWiiMoteEventHandler_play::gestureEnd(bool bufferFull) {
     wiiStopRecording();
     if (bufferFull) {
-        host_.showGestureResult(TWiiResultTab::play, "(No gesture detected)", "(TIME-OUT)", false, 0);
+        observer().showGestureResult(TWiiResultTab::play, "(No gesture detected)", "(TIME-OUT)", false, 0);
         return;
     }
     TPNNValueTypeArray activations;
     const std::string gesture = classifyRecording(activations);
-    const std::string command = host_.wiiMap().gestureToRobotCommand(initiationCode_, gesture);
-    const double activation = host_.classifier()->getOutputActivationForCategory(gesture);
-    host_.showGestureResult(TWiiResultTab::play, gesture, command, false,
-                            static_cast<int>(std::lround(activation * 100.0)));
+    const std::string command = input_.wiiMap().gestureToRobotCommand(initiationCode_, gesture);
+    const double activation = input_.classifier()->getOutputActivationForCategory(gesture);
+    observer().showGestureResult(TWiiResultTab::play, gesture, command, false,
+                                 static_cast<int>(std::lround(activation * 100.0)));
     if (command != kNoGestureCommand) {
-        host_.addToPlayHistory("Gesture command executed: " + command);
+        observer().addToPlayHistory("Gesture command executed: " + command);
         playCommand(command);
     } else {
-        host_.flutterWiiMote(kFlutterMs);
+        observer().flutterWiiMote(kFlutterMs);
     }
 }
 

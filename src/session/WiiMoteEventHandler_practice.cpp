@@ -4,6 +4,7 @@
 #include "QuillonError.h"
 #include "QuillonSession.h"
 #include "WiiClassify.h"
+#include "WiiInput.h"
 #include "WiiMap.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 namespace quillon {
 
 void TWiiMoteEventHandler_practice::Initialize() {
-    const TWiiMap& map = host_.wiiMap();
+    const TWiiMap& map = input_.wiiMap();
     columnCount_ = static_cast<int>(map.gestureListNames().size());
     if (columnCount_ > kMaxColumns) {
         throw EQuillonError(
@@ -43,17 +44,17 @@ void TWiiMoteEventHandler_practice::updateGestureStuff() {
                 static_cast<size_t>(std::min<int>(position, static_cast<int>(entries.size()) - 1)));
         }
     }
-    host_.updatePracticeView();
+    observer().updatePracticeView();
 }
 
 void TWiiMoteEventHandler_practice::playSelectedVideo(bool second) {
     // Without a selected gesture there is no command to show a video of.
-    const TVideoHelpManager* videos = host_.session().videoHelpMap();
+    const TVideoHelpManager* videos = input_.session().videoHelpMap();
     if (selectedElement_ == nullptr || videos == nullptr) {
         return;
     }
     const TVideoHelpObject& entry = videos->getVideoHelpObjectByName(selectedElement_->boundCommand);
-    host_.playVideo(second ? entry.secondVideo : entry.firstVideo, TWiiVideoPlace::practiceBrowser);
+    observer().playVideo(second ? entry.secondVideo : entry.firstVideo, TWiiVideoPlace::practiceBrowser);
 }
 
 void TWiiMoteEventHandler_practice::buttonUp(uint32_t code) {
@@ -68,16 +69,16 @@ void TWiiMoteEventHandler_practice::buttonUp(uint32_t code) {
         playSelectedVideo(false);
         break;
     case wbButtonB:
-        host_.playVideo("about:blank", TWiiVideoPlace::practiceBrowser);
+        observer().playVideo("about:blank", TWiiVideoPlace::practiceBrowser);
         break;
     case wbButtonMinus:
-        host_.scrollTips(true);
+        observer().scrollTips(true);
         break;
     case wbButtonPlus:
-        host_.scrollTips(false);
+        observer().scrollTips(false);
         break;
     case wbButtonHome:
-        host_.playVideo("quillon-4-gesture-practice-room.wmv", TWiiVideoPlace::practiceBrowser);
+        observer().playVideo("quillon-4-gesture-practice-room.wmv", TWiiVideoPlace::practiceBrowser);
         break;
     case wbButtonLeft:
         if (columnCount_ > 0) {
@@ -113,26 +114,27 @@ void TWiiMoteEventHandler_practice::buttonUp(uint32_t code) {
 void TWiiMoteEventHandler_practice::gestureEnd(bool bufferFull) {
     wiiStopRecording();
     if (bufferFull) {
-        host_.showGestureResult(TWiiResultTab::practice, "(No gesture detected)", "(TIME-OUT)", false, 0);
+        observer().showGestureResult(TWiiResultTab::practice, "(No gesture detected)", "(TIME-OUT)", false,
+                                     0);
         return;
     }
     TPNNValueTypeArray activations;
     const std::string gesture = classifyRecording(activations);
-    const std::string command = host_.wiiMap().gestureToRobotCommand(initiationCode_, gesture);
+    const std::string command = input_.wiiMap().gestureToRobotCommand(initiationCode_, gesture);
     bool correct = false;
     int score = 0;
     if (selectedElement_ != nullptr) {
         correct = command == selectedElement_->boundCommand;
         // A practised gesture the patterns do not know scores nothing.
         try {
-            const double activation = host_.classifier()->getOutputActivationForCategory(
+            const double activation = input_.classifier()->getOutputActivationForCategory(
                 selectedElement_->event->getEventNamesAsString());
             score = static_cast<int>(std::lround(activation * 100.0));
         } catch (const EQuillonError&) {
             score = 0;
         }
     }
-    host_.showGestureResult(TWiiResultTab::practice, gesture, command, correct, score);
+    observer().showGestureResult(TWiiResultTab::practice, gesture, command, correct, score);
 }
 
 } // namespace quillon

@@ -103,7 +103,8 @@ TEST_F(ScriptPlayControlTest, AReleasedTriggerResumesPlaying) {
     control().loadScript(script("hold.rsm", "H0, Wait_For_Trigger, 25, 65, 300, 23, start, H1, , , 100, \r\n"
                                             "H1, Burp, 25, 88, 300, 23, H0, , , , 600, \r\n"));
     control().startPlayingTheScript();
-    ASSERT_TRUE(pumpUntil([&] { return waits == 1; }));
+    // The engine asks for the pause before it says which block it started: both may not have come yet.
+    ASSERT_TRUE(pumpUntil([&] { return waits == 1 && !started.empty(); }));
     EXPECT_EQ(control().playMode(), TScriptPlayControl::pmPaused);
     EXPECT_EQ(started, (std::vector<std::string>{"H0"}));
 

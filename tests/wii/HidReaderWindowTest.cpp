@@ -1,6 +1,8 @@
 #include "DevReader.h"
 #include "EmulatedWiiRemote.h"
 #include "Info.h"
+#include "QuillonSession.h"
+#include "RobotList.h"
 #include "TempTree.h"
 
 #include <QCheckBox>
@@ -21,6 +23,8 @@ class HidReaderWindowTest : public QObject {
 private:
     std::unique_ptr<TempTree> tree_;
     std::unique_ptr<EmulatedWiiRemote> remote_;
+    std::unique_ptr<TRobotList> robots_;
+    std::unique_ptr<TQuillonSession> session_;
     bool shuttingDown_ = false;
     std::unique_ptr<TfrmHIDReader> window_;
 
@@ -38,15 +42,21 @@ private:
 private slots:
     void init() {
         tree_ = std::make_unique<TempTree>();
+        tree_->copyFolders(QUILLON_BIN_DIR, {"codes", "graphics"});
         remote_ = std::make_unique<EmulatedWiiRemote>(0);
         shuttingDown_ = false;
-        window_ = std::make_unique<TfrmHIDReader>([this] { return shuttingDown_; });
+        robots_ = std::make_unique<TRobotList>();
+        session_ = std::make_unique<TQuillonSession>(*robots_, "ROBOSAPIEN_V1", TDynamicStringArray{"-NOUSB"},
+                                                     nullptr, 4242);
+        window_ = std::make_unique<TfrmHIDReader>(session_->wiiInput(), [this] { return shuttingDown_; });
         window_->show();
         QVERIFY(window_->activated());
     }
 
     void cleanup() {
         window_.reset();
+        session_.reset();
+        robots_.reset();
         remote_.reset();
         tree_.reset();
     }

@@ -57,7 +57,6 @@ private:
     std::unique_ptr<EmulatedWiiRemote> remote_;
     std::unique_ptr<TRobotList> robots_;
     std::unique_ptr<TQuillonSession> session_;
-    std::unique_ptr<TWiiMap> map_;
     std::unique_ptr<TfrmHIDReader> hidReader_;
     std::unique_ptr<TfrmActivations> activations_;
     std::unique_ptr<TfrmWiiMapCommandPicker> picker_;
@@ -81,15 +80,13 @@ private:
         session_ = std::make_unique<TQuillonSession>(*robots_, "ROBOSAPIEN_V1", TDynamicStringArray{"-NOUSB"},
                                                      nullptr, 4242);
         session_->startPlayThread();
-        map_ = std::make_unique<TWiiMap>("ROBOSAPIEN_V1", session_->workingFiles().gestureListFile,
-                                         session_->workingFiles().wiiMapFile, robotCodesPath());
-        hidReader_ = std::make_unique<TfrmHIDReader>([this] { return shuttingDown_; });
+        hidReader_ = std::make_unique<TfrmHIDReader>(session_->wiiInput(), [this] { return shuttingDown_; });
         activations_ = std::make_unique<TfrmActivations>();
         picker_ = std::make_unique<TfrmWiiMapCommandPicker>(
             [this] { return session_->layout().userScriptsPath("ROBOSAPIEN_V1"); },
             [this](const std::string& name) { session_->liveCommands().play(name); });
-        editor_ = std::make_unique<TfrmWiiMapEditor>(*session_, *map_, *hidReader_, *picker_, *activations_,
-                                                     nullptr, [this] { return shuttingDown_; });
+        editor_ = std::make_unique<TfrmWiiMapEditor>(*session_, *hidReader_, *picker_, *activations_, nullptr,
+                                                     [this] { return shuttingDown_; });
         editor_->show();
         QVERIFY(QTest::qWaitFor([&] { return editor_->started(); }, 5000));
     }
@@ -103,7 +100,8 @@ private:
     // map has seen them and the events it posted are handled.
     void press(uint16_t buttons) {
         remote_->setButtons(buttons);
-        QVERIFY(QTest::qWaitFor([&] { return map_->buttonsDown().empty() == (buttons == 0); }, 3000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return session_->wiiInput().wiiMap().buttonsDown().empty() == (buttons == 0); }, 3000));
         QCoreApplication::sendPostedEvents();
     }
 
@@ -133,7 +131,6 @@ private slots:
         }
         hidReader_.reset();
         session_.reset();
-        map_.reset();
         robots_.reset();
         remote_.reset();
         tower_.reset();
@@ -204,7 +201,7 @@ private slots:
         press(0);
         QTRY_VERIFY_WITH_TIMEOUT(editor_->findChild<TLedIndicator*>("ledShifted")->lit(), 2000);
         QVERIFY(editor_->findChild<QRadioButton*>("radShifted")->isChecked());
-        QCOMPARE(map_->shiftMode, 1);
+        QCOMPARE(session_->wiiInput().wiiMap().shiftMode, 1);
 
         // The 102nd history line pushes out the first.
         editor_->playHistory()->clear();
@@ -304,9 +301,9 @@ private slots:
         QCOMPARE(transformWholeRecording(samples, conformed), std::string());
         TPNNValueTypeArray activations;
         std::string gesture;
-        editor_->classifier()->classify(conformed, activations, gesture);
+        editor_->input().classifier()->classify(conformed, activations, gesture);
         QCOMPARE(gesture, std::string("circle"));
-        editor_->showActivations(*editor_->classifier(), activations);
+        editor_->showActivations(*editor_->input().classifier(), activations);
         QVERIFY(activations_->isVisible());
         const QImage& chart = activations_->image();
         // The winning class's bar reaches far to the right.
@@ -351,7 +348,7 @@ private slots:
         QVERIFY(tree_->read(tree_->userPath("data/ROBOSAPIEN_V1/ROBOSAPIEN_V1-wiigestures.txt"))
                     .find("zigzag\n") != std::string::npos);
         recorder->findChild<QPushButton*>("cmdRecordReloadNeuralNetworks")->click();
-        QVERIFY(editor_->classifier()->categories().categoryToID("zigzag") >= 0);
+        QVERIFY(editor_->input().classifier()->categories().categoryToID("zigzag") >= 0);
         QCOMPARE(editor_->playHistory()->item(editor_->playHistory()->count() - 1)->text(),
                  QString("Neural network RELOADED."));
         screenshot(*editor_, "wiimote-record-tab.png");

@@ -45,28 +45,28 @@ TEST_F(WiiPlayEndToEndTest, MappedButtonsTheShiftLayerAndTheBuiltInStop) {
     // Up in the normal layer walks; the command goes out when the button is let go.
     ASSERT_TRUE(click(kButtonUp, 1));
     EXPECT_EQ(rig.codes().back(), kWalkForward);
-    EXPECT_EQ(rig.handler.lastCommand(), "Walk_Forward");
+    EXPECT_EQ(rig.handler().lastCommand(), "Walk_Forward");
 
     // A is the built-in shift button: letting go of it changes the layer and sends nothing.
     ASSERT_TRUE(rig.setButtons(kButtonA));
     ASSERT_TRUE(rig.setButtons(0));
-    EXPECT_EQ(rig.map->shiftMode, 1);
-    EXPECT_EQ(rig.handler.lastCommand(), "Walk_Forward");
+    EXPECT_EQ(rig.map().shiftMode, 1);
+    EXPECT_EQ(rig.handler().lastCommand(), "Walk_Forward");
     ASSERT_TRUE(click(kButtonUp, 2));
     EXPECT_EQ(rig.codes().back(), kForwardStep);
 
     // Back to the normal layer; button 1 raises the right arm.
     ASSERT_TRUE(rig.setButtons(kButtonA));
     ASSERT_TRUE(rig.setButtons(0));
-    EXPECT_EQ(rig.map->shiftMode, 0);
+    EXPECT_EQ(rig.map().shiftMode, 0);
     ASSERT_TRUE(click(kButton1, 3));
     EXPECT_EQ(rig.codes().back(), kRightArmUp);
 
     // B is the built-in stop: the robot's command labelled stop, whatever it is called, at once.
     ASSERT_TRUE(click(kButtonB, 4));
     EXPECT_EQ(rig.codes().back(), kStop);
-    EXPECT_EQ(rig.handler.lastCommand(), "stop");
-    EXPECT_TRUE(rig.handler.buttonsHeld().empty());
+    EXPECT_EQ(rig.handler().lastCommand(), "stop");
+    EXPECT_TRUE(rig.handler().buttonsHeld().empty());
 
     const std::vector<std::pair<uint32_t, uint32_t>> firstMessages(rig.posted.begin(),
                                                                    rig.posted.begin() + 2);
@@ -134,7 +134,7 @@ TEST(WiiPlayHandlerTest, RepeatingOneShotChordAndScriptBindings) {
                    "Left_Arm_Up, wiiButton, 0, (wiiButton: wiiButton2)\r\n"
                    "Both_Arms_Up, wiiButton, 0, (wiiButton: wiiButton1 + wiiButton2)\r\n"
                    "SCRIPT: dance.rsm, wiiButton, 0, (wiiButton: wiiButtonHome)\r\n");
-    TWiiMoteEventHandler_play& play = rig.handler;
+    TWiiMoteEventHandler_play& play = rig.handler();
     const auto executed = [&](const std::string& command) {
         return std::count(rig.history.begin(), rig.history.end(), "Button command executed: " + command);
     };

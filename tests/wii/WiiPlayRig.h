@@ -1,10 +1,10 @@
 #pragma once
 
 // The Wii remote's whole road to the robot without a window: an emulated remote (with its Nunchuk)
-// read through hidapi by the program's link, the robot's Wii map and gesture classifier, the play
-// handler, and a real session whose LEGO tower is emulated and decodes what would reach the robot.
-// The messages the map and the link post are handed to the handler when pump() runs, as the WiiMote
-// window's event loop would. Shared by the end-to-end tests and the gesture latency benchmark.
+// read through hidapi by the session's own Wii input (link, map, gesture classifier, play handler),
+// and a real session whose LEGO tower is emulated and decodes what would reach the robot. The
+// input's events and the playback engine's messages are handled when pump() runs, as the windows'
+// event loop would. Shared by the end-to-end tests and the gesture latency benchmark.
 
 #include "AppPaths.h"
 #include "EmulatedLegoTower.h"
@@ -17,10 +17,8 @@
 #include "SharedConstants.h"
 #include "TempTree.h"
 #include "TextHelpers.h"
-#include "WiiClassify.h"
-#include "WiiMap.h"
+#include "WiiInput.h"
 #include "WiiMoteEventHandler_play.h"
-#include "WiiMoteLink.h"
 #include "WindowMessages.h"
 
 #include <atomic>
@@ -36,7 +34,7 @@
 
 namespace quillon::testbed {
 
-class WiiPlayRig : public TWiiMoteEventHandlerHost, private TWiiMoteLinkObserver, private TMessageTarget {
+class WiiPlayRig : private TWiiInputObserver, private TWiiMoteLinkObserver, private TMessageTarget {
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -46,8 +44,7 @@ public:
     // renameStop: the robot's stop command is called "Halt", so that what must be found by its label
     // is not found by its name. wiiMap: the factory map's text, when another one is wanted.
     explicit WiiPlayRig(bool renameStop = false, const std::string& robotName = "ROBOSAPIEN_V1",
-                        const std::string& wiiMap = {})
-        : robotName_(robotName) {
+                        const std::string& wiiMap = {}) {
         tree.copyFolders(QUILLON_BIN_DIR, {"codes", "graphics"});
         if (!wiiMap.empty()) {
             tree.write("codes/" + robotName + "-wiimap.txt", wiiMap);
@@ -69,41 +66,45 @@ public:
                                                            nullptr, 4242);
         quillonSession->playThread().setWorkshopWindow(this);
         quillonSession->startPlayThread();
-        const TRobosapienCommands& database = quillonSession->commandDatabase();
-        map = std::make_unique<TWiiMap>(
-            robotName, quillonSession->workingFiles().gestureListFile,
-            quillonSession->workingFiles().wiiMapFile, robotCodesPath(),
-            [&database](const std::string& name) { return database.findCommandByName(name) != nullptr; });
-        map->configureGestureDetection(ini);
-        map->wiiMapEditor = this;
-        classifier_ = std::make_unique<TWiiClassify>(
-            quillonSession->layout().robotDataPath(robotName) +
-            quillonSession->layout().robotNameToWiiMotePatternsFilename(robotName));
-        link_.wiiMapEditor = this;
-        link_.dataReportHandler = [this](uint8_t id, const TWiiReportData& data, TWiiDataSample& sample) {
-            map->dataReportToEvent(id, data, sample, link_.samples, link_.recording, link_.nunchakuAttached);
-        };
+        input = &quillonSession->wiiInput();
+        input->setWakeUp([this] {
+            {
+                const std::lock_guard lock(mutex_);
+                ++wakeUps_;
+            }
+            woken_.notify_all();
+        });
+        input->addLinkObserver(*this);
+        input->setObserver(this);
+        input->prepare(ini);
+        input->setMode(TWiiMode::play);
     }
 
     ~WiiPlayRig() override {
-        link_.dataReportHandler = nullptr;
+        input->setObserver(nullptr);
+        input->removeLinkObserver(*this);
         quillonSession.reset();
     }
+
+    TQuillonSession& session() { return *quillonSession; }
+    TWiiMoteLink& link() { return input->link(); }
+    TWiiMap& map() { return input->wiiMap(); }
+    TWiiMoteEventHandler_play& handler() { return *input->playHandler(); }
 
     // The remote found and attached, in full-report mode, its Nunchuk initialised.
     bool attach() {
         using namespace std::chrono_literals;
         remote.plugNunchuk(true);
-        link_.start();
+        link().start();
         if (!pump([&] { return remote.reportsSent() >= 1; })) {
             return false;
         }
-        link_.liveSensingTick();
+        link().liveSensingTick();
         if (!pump([&] { return remote.mode() == 0x37; })) {
             return false;
         }
-        link_.liveSensingTick();
-        if (!pump([&] { return link_.nunchakuAttached; })) {
+        link().liveSensingTick();
+        if (!pump([&] { return link().nunchakuAttached; })) {
             return false;
         }
         remote.setStreaming(true);
@@ -111,12 +112,12 @@ public:
         return pump([&] { return remote.reportsSent() >= 10; });
     }
 
-    // Handles reports and posted messages until done() holds.
+    // Handles reports, the events they cause and the engine's messages until done() holds.
     bool pump(const std::function<bool()>& done,
               std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
         const auto deadline = Clock::now() + timeout;
         for (;;) {
-            link_.processReports();
+            input->processEvents();
             dispatch();
             if (done()) {
                 return true;
@@ -169,20 +170,6 @@ public:
         });
     }
 
-    // TWiiMoteEventHandlerHost
-    TQuillonSession& session() override { return *quillonSession; }
-    TWiiMoteLink& link() override { return link_; }
-    TWiiMap& wiiMap() override { return *map; }
-    TWiiClassify* classifier() override { return map->getGestureCount() > 0 ? classifier_.get() : nullptr; }
-    TWiiDataConformed& lastConformed() override { return conformed_; }
-    void showGestureResult(TWiiResultTab, const std::string& gesture, const std::string& command, bool,
-                           int) override {
-        gestures.push_back(gesture);
-        gestureCommands.push_back(command);
-        gestureEndHandled = Clock::now();
-    }
-    void addToPlayHistory(const std::string& text) override { history.push_back(text); }
-
     std::vector<uint32_t> codes() const {
         std::vector<uint32_t> result;
         for (const auto& frame : tower.frames()) {
@@ -196,18 +183,36 @@ public:
     EmulatedWiiRemote remote;
     std::unique_ptr<TRobotList> robots;
     std::unique_ptr<TQuillonSession> quillonSession;
-    std::unique_ptr<TWiiMap> map;
-    TWiiMoteEventHandler_play handler{*this};
+    TWiiInput* input = nullptr;
     std::vector<std::string> history;
     std::vector<std::string> gestures;
     std::vector<std::string> gestureCommands;
     std::vector<std::string> errors;
-    // Messages the map posted, in order (message, wParam).
+    // The input's button and gesture events, in order (message, wParam).
     std::vector<std::pair<uint32_t, uint32_t>> posted;
     Clock::time_point gestureEndHandled;
 
 private:
-    // TMessageTarget: from the map (main thread) and the playback engine (its own thread).
+    // TWiiInputObserver
+    bool takeEvent(uint32_t message, uint32_t wParam) override {
+        posted.push_back({message, wParam});
+        return false;
+    }
+    void showGestureResult(TWiiResultTab, const std::string& gesture, const std::string& command, bool,
+                           int) override {
+        gestures.push_back(gesture);
+        gestureCommands.push_back(command);
+        gestureEndHandled = Clock::now();
+    }
+    void addToPlayHistory(const std::string& text) override { history.push_back(text); }
+    // As the window's error reporting would show it.
+    void eventFailed(const std::exception& error) override { errors.push_back(error.what()); }
+
+    // TWiiMoteLinkObserver
+    void historyLine(const std::string&) override {}
+    void reportError(const std::string& message) override { errors.push_back(message); }
+
+    // TMessageTarget: the playback engine's messages (its own thread).
     void post(uint32_t message, uint32_t wParam, uint32_t lParam) override {
         {
             const std::lock_guard lock(mutex_);
@@ -215,8 +220,6 @@ private:
         }
         woken_.notify_all();
     }
-    void historyLine(const std::string&) override {}
-    void reportError(const std::string& message) override { errors.push_back(message); }
 
     void dispatch() {
         for (;;) {
@@ -229,64 +232,14 @@ private:
                 m = queue_.front();
                 queue_.pop_front();
             }
-            try {
-                handle(m);
-            } catch (const EQuillonError& error) {
-                // As the window's error reporting would show it.
-                errors.push_back(error.what());
-            }
+            quillonSession->playControl().handleMessage(m[0], m[1], m[2]);
         }
     }
 
-    void handle(const std::array<uint32_t, 3>& m) {
-        {
-            switch (m[0]) {
-            case WM_WIIMOTE_BUTTON_UP:
-                posted.push_back({m[0], m[1]});
-                handler.buttonUp(m[1]);
-                break;
-            case WM_WIIMOTE_BUTTON_DOWN:
-                posted.push_back({m[0], m[1]});
-                handler.buttonDown(m[1]);
-                break;
-            case WM_WIIMOTE_GESTURE_START:
-                posted.push_back({m[0], m[1]});
-                handler.gestureBegin();
-                break;
-            case WM_WIIMOTE_GESTURE_END:
-                posted.push_back({m[0], m[1]});
-                handler.gestureEnd(m[1] != 0);
-                break;
-            case WM_WIIMOTE_ATTACHMENT_STATUS:
-                if (m[1] != 0) {
-                    link_.initializeNunchaku();
-                    link_.setAllReportsOn(true);
-                }
-                break;
-            case WM_NUNCHAKU_ATTACHMENT_STATUS:
-                break;
-            default:
-                quillonSession->playControl().handleMessage(m[0], m[1], m[2]);
-                break;
-            }
-        }
-    }
-
-    std::string robotName_;
     std::mutex mutex_; // guards queue_ and wakeUps_
     std::condition_variable woken_;
     std::deque<std::array<uint32_t, 3>> queue_;
     int wakeUps_ = 0;
-    THidController controller_{[this] {
-        {
-            const std::lock_guard lock(mutex_);
-            ++wakeUps_;
-        }
-        woken_.notify_all();
-    }};
-    TWiiMoteLink link_{controller_, *this};
-    std::unique_ptr<TWiiClassify> classifier_;
-    TWiiDataConformed conformed_;
 };
 
 } // namespace quillon::testbed

@@ -64,16 +64,16 @@ uint32_t packed(const std::array<QCheckBox*, 4>& boxes) {
 
 } // namespace
 
-TfrmHIDReader::TfrmHIDReader(std::function<bool()> shuttingDown, QWidget* parent)
-    : QWidget(parent, Qt::Window), shuttingDown_(std::move(shuttingDown)) {
+TfrmHIDReader::TfrmHIDReader(TWiiInput& input, std::function<bool()> shuttingDown, QWidget* parent)
+    : QWidget(parent, Qt::Window), input_(input), shuttingDown_(std::move(shuttingDown)) {
     setObjectName("frmHIDReader");
     setWindowTitle("HID Reader");
     // The read threads' wake-up call: a queued call, dropped if the window is gone by then.
-    controller_ = std::make_unique<THidController>([this] {
+    input_.setWakeUp([this] {
         QMetaObject::invokeMethod(
-            this, [this] { processReports(); }, Qt::QueuedConnection);
+            this, [this] { processEvents(); }, Qt::QueuedConnection);
     });
-    link_ = std::make_unique<TWiiMoteLink>(*controller_, static_cast<TWiiMoteLinkObserver&>(*this));
+    input_.addLinkObserver(*this);
 
     auto* layout = new QVBoxLayout(this);
     lstDevices_ = new QListWidget(this);
@@ -105,27 +105,27 @@ TfrmHIDReader::TfrmHIDReader(std::function<bool()> shuttingDown, QWidget* parent
 
     timLiveSensing_ = new QTimer(this);
     timLiveSensing_->setInterval(kLiveSensingMs);
-    connect(timLiveSensing_, &QTimer::timeout, this, [this] { link_->liveSensingTick(); });
+    connect(timLiveSensing_, &QTimer::timeout, this, [this] { link().liveSensingTick(); });
     timLED_ = new QTimer(this);
     timLED_->setInterval(kLedFlashMs);
-    connect(timLED_, &QTimer::timeout, this, [this] { link_->ledTimerTick(); });
+    connect(timLED_, &QTimer::timeout, this, [this] { link().ledTimerTick(); });
     timDeviceCheck_ = new QTimer(this);
     timDeviceCheck_->setInterval(kDeviceCheckMs);
-    connect(timDeviceCheck_, &QTimer::timeout, this, [this] { link_->checkDevices(); });
+    connect(timDeviceCheck_, &QTimer::timeout, this, [this] { link().checkDevices(); });
     // A rumble pulse a second; nothing in the program starts it.
     timPulse_ = new QTimer(this);
     timPulse_->setInterval(kPulseMs);
     connect(timPulse_, &QTimer::timeout, this, [this] {
-        link_->setRumble(true);
-        QTimer::singleShot(kPulseOnMs, this, [this] { link_->setRumble(false); });
+        link().setRumble(true);
+        QTimer::singleShot(kPulseOnMs, this, [this] { link().setRumble(false); });
     });
     resize(760, 620);
 }
 
 TfrmHIDReader::~TfrmHIDReader() {
-    // The link goes first: it holds the controller.
-    link_.reset();
-    controller_.reset();
+    // The input outlives the window: no wake-up call may reach it any more.
+    input_.setWakeUp(nullptr);
+    input_.removeLinkObserver(*this);
 }
 
 void TfrmHIDReader::buildMainTab(QWidget* page) {
@@ -172,7 +172,7 @@ void TfrmHIDReader::buildMainTab(QWidget* page) {
         buttons->addWidget(b);
     }
     chkShowReports_ = checkBox("Show Reports", "chkShowReports", page);
-    connect(chkShowReports_, &QCheckBox::toggled, this, [this](bool on) { link_->showReports = on; });
+    connect(chkShowReports_, &QCheckBox::toggled, this, [this](bool on) { link().showReports = on; });
     buttons->addWidget(chkShowReports_);
     // Ticked by the program, not by the user.
     chkWiiMoteAttached_ = checkBox("WiiMote Attached", "chkWiiMoteAttached", page);
@@ -203,30 +203,30 @@ void TfrmHIDReader::buildDebugTab(QWidget* page) {
         layout->addLayout(row);
     };
     auto* cmdSetLeds = button("Set", "cmdSetLEDs", page);
-    connect(cmdSetLeds, &QPushButton::clicked, this, [this] { link_->setLeds(packed(chkLeds_)); });
+    connect(cmdSetLeds, &QPushButton::clicked, this, [this] { link().setLeds(packed(chkLeds_)); });
     ledRow("LEDs", chkLeds_, "chkLED", cmdSetLeds);
     ledRow("Pattern A", chkPatternA_, "chkPatternA", nullptr);
     auto* cmdStartFlash = button("Start", "cmdStartFlash", page);
     connect(cmdStartFlash, &QPushButton::clicked, this,
-            [this] { link_->flashLEDs(packed(chkPatternA_), packed(chkPatternB_), kLedFlashMs); });
+            [this] { link().flashLEDs(packed(chkPatternA_), packed(chkPatternB_), kLedFlashMs); });
     ledRow("Pattern B", chkPatternB_, "chkPatternB", cmdStartFlash);
 
     auto* motion = new QHBoxLayout();
     motion->addWidget(new QLabel("Motion Reports", page));
     auto* motionOn = button("On", "cmdMotionOn", page);
-    connect(motionOn, &QPushButton::clicked, this, [this] { link_->setMotion(true); });
+    connect(motionOn, &QPushButton::clicked, this, [this] { link().setMotion(true); });
     auto* motionOff = button("Off", "cmdMotionOff", page);
-    connect(motionOff, &QPushButton::clicked, this, [this] { link_->setMotion(false); });
+    connect(motionOff, &QPushButton::clicked, this, [this] { link().setMotion(false); });
     motion->addWidget(motionOn);
     motion->addWidget(motionOff);
     motion->addSpacing(24);
     motion->addWidget(new QLabel("Rumble", page));
     auto* rumbleOn = button("On", "cmdRumbleOn", page);
-    connect(rumbleOn, &QPushButton::clicked, this, [this] { link_->setRumble(true); });
+    connect(rumbleOn, &QPushButton::clicked, this, [this] { link().setRumble(true); });
     auto* rumbleOff = button("Off", "cmdRumbleOff", page);
     connect(rumbleOff, &QPushButton::clicked, this, [this] {
         timPulse_->stop();
-        link_->setRumble(false);
+        link().setRumble(false);
     });
     motion->addWidget(rumbleOn);
     motion->addWidget(rumbleOff);
@@ -260,15 +260,15 @@ void TfrmHIDReader::firstActivation() {
         setTabOrder(byteEdits_.back(), edit);
         byteEdits_.push_back(edit);
     }
-    link_->start();
+    link().start();
     timDeviceCheck_->start();
-    if (link_->liveSensing) {
+    if (link().liveSensing) {
         timLiveSensing_->start();
     }
 }
 
-void TfrmHIDReader::processReports() {
-    link_->processReports();
+void TfrmHIDReader::processEvents() {
+    input_.processEvents();
 }
 
 void TfrmHIDReader::historyLine(const std::string& line) {
@@ -277,8 +277,8 @@ void TfrmHIDReader::historyLine(const std::string& line) {
 }
 
 void TfrmHIDReader::attachmentChanged() {
-    chkWiiMoteAttached_->setChecked(link_->wiiMoteAttached);
-    chkNunchakuAttached_->setChecked(link_->nunchakuAttached);
+    chkWiiMoteAttached_->setChecked(link().wiiMoteAttached);
+    chkNunchakuAttached_->setChecked(link().nunchakuAttached);
 }
 
 void TfrmHIDReader::devicesChanged() {
@@ -287,11 +287,11 @@ void TfrmHIDReader::devicesChanged() {
     cmdRead_->setChecked(false);
     for (const std::string& path : listedPaths_) {
         std::string ignored;
-        link_->setReading(path, false, ignored);
+        link().setReading(path, false, ignored);
     }
     lstDevices_->clear();
     listedPaths_.clear();
-    for (const THidDeviceInfo& device : controller_->devices()) {
+    for (const THidDeviceInfo& device : input_.controller().devices()) {
         lstDevices_->addItem(QString::fromStdString(device.displayName()));
         listedPaths_.push_back(device.path);
     }
@@ -315,7 +315,7 @@ const THidDeviceInfo* TfrmHIDReader::selectedDevice() const {
     if (row < 0 || static_cast<size_t>(row) >= listedPaths_.size()) {
         return nullptr;
     }
-    for (const THidDeviceInfo& device : controller_->devices()) {
+    for (const THidDeviceInfo& device : input_.controller().devices()) {
         if (device.path == listedPaths_[static_cast<size_t>(row)]) {
             return &device;
         }
@@ -347,7 +347,7 @@ void TfrmHIDReader::cmdReadToggled(bool down) {
         return;
     }
     std::string reason;
-    if (!link_->setReading(device->path, down, reason)) {
+    if (!link().setReading(device->path, down, reason)) {
         historyLine("Cannot open " + device->displayName() + ": " + reason);
         const QSignalBlocker blocker(cmdRead_);
         cmdRead_->setChecked(false);
@@ -366,7 +366,7 @@ void TfrmHIDReader::cmdWriteClick() {
         byteEdits_[static_cast<size_t>(i)]->setText(QString("%1").arg(value, 2, 16, QChar('0')));
         report.push_back(value);
     }
-    link_->writeRaw(device->path, report);
+    link().writeRaw(device->path, report);
 }
 
 void TfrmHIDReader::cmdInfoClick() {
@@ -401,13 +401,13 @@ void TfrmHIDReader::closeEvent(QCloseEvent* event) {
         closed_ = true;
         TIniFile ini(IniFileName("quillon"));
         SaveFormPosToIniFile(*this, ini);
-        link_->setMotion(false);
-        link_->setAllReportsOn(false);
-        link_->setRumble(false);
+        link().setMotion(false);
+        link().setAllReportsOn(false);
+        link().setRumble(false);
         timLiveSensing_->stop();
         timLED_->stop();
         timDeviceCheck_->stop();
-        link_->shuttingDown = true;
+        link().shuttingDown = true;
     }
     QWidget::closeEvent(event);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WiiMoteLink.h"
+#include "WiiInput.h"
 
 #include <QWidget>
 
@@ -22,8 +22,8 @@ namespace quillon {
 // any HID device: the device list, the history of reports read and written, a raw report writer,
 // LED, rumble and motion-report test controls and the device information dialog.
 //
-// It owns the HID controller and the link; the controller's read threads wake it with a queued call
-// and the reports are handled here, on the main thread.
+// It watches the link of the session's Wii input; the controller's read threads wake it with a
+// queued call and the input's reports and events are handled here, on the main thread.
 class TfrmHIDReader : public QWidget, private TWiiMoteLinkObserver {
     Q_OBJECT
 
@@ -34,10 +34,10 @@ public:
     static constexpr int kLiveSensingMs = 1000;
 
     // shuttingDown tells whether the program is shutting down (the main window's flag).
-    explicit TfrmHIDReader(std::function<bool()> shuttingDown, QWidget* parent = nullptr);
+    TfrmHIDReader(TWiiInput& input, std::function<bool()> shuttingDown, QWidget* parent = nullptr);
     ~TfrmHIDReader() override;
 
-    TWiiMoteLink& link() { return *link_; }
+    TWiiMoteLink& link() { return input_.link(); }
     // The first activation: the byte edits, enumeration, live sensing. Done once.
     void firstActivation();
     bool activated() const { return activated_; }
@@ -72,19 +72,16 @@ private:
 
     void buildMainTab(QWidget* page);
     void buildDebugTab(QWidget* page);
-    void processReports();
+    void processEvents();
     const THidDeviceInfo* selectedDevice() const;
 
+    TWiiInput& input_;
     std::function<bool()> shuttingDown_;
-    std::unique_ptr<THidController> controller_;
-    std::unique_ptr<TWiiMoteLink> link_;
     bool activated_ = false;
     bool positionRestored_ = false;
     bool closed_ = false;
     int outputReportLength_ = 0;
     std::vector<std::string> listedPaths_;
-    // An error of the last batch of reports, raised once the batch is done.
-    std::string pendingError_;
 
     QListWidget* lstDevices_ = nullptr;
     QListWidget* lstHistory_ = nullptr;

@@ -114,12 +114,13 @@ void showError(const std::exception& error) {
 
 } // namespace
 
-TfrmWiiMapEditor::TfrmWiiMapEditor(TQuillonSession& session, TWiiMap& wiiMap, TfrmHIDReader& hidReader,
+TfrmWiiMapEditor::TfrmWiiMapEditor(TQuillonSession& session, TfrmHIDReader& hidReader,
                                    TfrmWiiMapCommandPicker& picker, TfrmActivations& activations,
                                    TfrmVideoHelp* videoWindow, std::function<bool()> shuttingDown,
                                    QWidget* parent)
-    : QMainWindow(parent), session_(session), wiiMap_(wiiMap), hidReader_(hidReader), picker_(picker),
-      activations_(activations), videoWindow_(videoWindow), shuttingDown_(std::move(shuttingDown)) {
+    : QMainWindow(parent), session_(session), input_(session.wiiInput()), hidReader_(hidReader),
+      picker_(picker), activations_(activations), videoWindow_(videoWindow),
+      shuttingDown_(std::move(shuttingDown)) {
     setObjectName("frmWiiMapEditor");
     setWindowTitle("WiiMote");
     buildWindow();
@@ -135,8 +136,8 @@ TfrmWiiMapEditor::TfrmWiiMapEditor(TQuillonSession& session, TWiiMap& wiiMap, Tf
     timAtRest_->setInterval(TWiiMoteEventHandler_calibrate::kAtRestMs);
     connect(timAtRest_, &QTimer::timeout, this, [this] {
         try {
-            if (calibrate_) {
-                calibrate_->atRestTestDone();
+            if (TWiiMoteEventHandler_calibrate* calibrate = input_.calibrateHandler()) {
+                calibrate->atRestTestDone();
             }
         } catch (const std::exception& error) {
             showError(error);
@@ -157,10 +158,6 @@ TfrmWiiMapEditor::TfrmWiiMapEditor(TQuillonSession& session, TWiiMap& wiiMap, Tf
 
 TfrmWiiMapEditor::~TfrmWiiMapEditor() {
     shutDown();
-}
-
-TWiiMoteLink& TfrmWiiMapEditor::link() {
-    return hidReader_.link();
 }
 
 // ---- The window ----
@@ -461,13 +458,13 @@ QWidget* TfrmWiiMapEditor::buildDebugTab() {
     });
     auto* dumpCutoffs = button("Dump Cutoff Values", "cmdDumpCutoffValues", page);
     connect(dumpCutoffs, &QPushButton::clicked, this, [this] {
-        if (wiiMap_.getCalibrationRequired()) {
+        if (wiiMap().getCalibrationRequired()) {
             showMessage("Calibration required first.");
             return;
         }
         const QString file = QFileDialog::getSaveFileName(this, "Dump Cutoff Values");
         if (!file.isEmpty()) {
-            StringToFile(wiiMap_.cutoffValuesToString(), file.toStdString());
+            StringToFile(wiiMap().cutoffValuesToString(), file.toStdString());
         }
     });
     auto* sigmaRow = new QHBoxLayout();
@@ -477,8 +474,8 @@ QWidget* TfrmWiiMapEditor::buildDebugTab() {
     connect(setSigma, &QPushButton::clicked, this, [this] {
         try {
             const double sigma = myVal(trim(edtSigma_->text().toStdString()));
-            if (classifier_) {
-                classifier_->setAllSigmas(sigma);
+            if (TWiiClassify* classifier = input_.classifier()) {
+                classifier->setAllSigmas(sigma);
             }
             showMessage("All sigmas set to : " + edtSigma_->text().toStdString());
         } catch (const std::exception& error) {
@@ -507,37 +504,17 @@ void TfrmWiiMapEditor::showEvent(QShowEvent* event) {
         startUpPosted_ = true;
         QCoreApplication::postEvent(this, new TWindowMessageEvent(WM_APP_STARTUP, 0, 0));
     }
-    // Every activation: this window is where the map's events go.
-    wiiMap_.wiiMapEditor = &poster_;
+    // Every activation: this window is where the input's events go.
+    input_.setObserver(this);
 }
 
 void TfrmWiiMapEditor::startUp() {
     pagWiiMote_->setTabVisible(pagWiiMote_->indexOf(tab("tabDebug")), false);
     LoadFormPosFromIniFile(*this, TIniFile(IniFileName("quillon")), false);
     memoInstructions_->setCommandDatabase(&session_.commandDatabase());
-    const bool gestures = wiiMap_.getGestureCount() > 0;
-    if (gestures) {
-        wiiMap_.configureGestureDetection(TIniFile(IniFileName("quillon")));
-        patternsFileName_ = session_.layout().robotDataPath(session_.robotName()) +
-                            session_.layout().robotNameToWiiMotePatternsFilename(session_.robotName());
-        classifier_ = std::make_unique<TWiiClassify>(patternsFileName_,
-                                                     [this](const std::string& text) { showMessage(text); });
-        calibrate_ = std::make_unique<TWiiMoteEventHandler_calibrate>(*this);
-        practice_ = std::make_unique<TWiiMoteEventHandler_practice>(*this);
-        calibrate_->Initialize();
-        practice_->Initialize();
-    }
-    play_ = std::make_unique<TWiiMoteEventHandler_play>(*this);
-    play_->Initialize();
+    input_.prepare(TIniFile(IniFileName("quillon")));
     loadWiiMapEditor();
     edtSigma_->setText("3");
-    // The HID reader hands every data report to the map, and its attachment news to this window.
-    TWiiMoteLink& remote = link();
-    remote.wiiMapEditor = &poster_;
-    remote.dataReportHandler = [this](uint8_t id, const TWiiReportData& data, TWiiDataSample& sample) {
-        TWiiMoteLink& l = link();
-        wiiMap_.dataReportToEvent(id, data, sample, l.samples, l.recording, l.nunchakuAttached);
-    };
     if (!hidReader_.isMinimized()) {
         hidReader_.showMinimized();
     }
@@ -554,8 +531,8 @@ bool TfrmWiiMapEditor::event(QEvent* event) {
         try {
             if (message == WM_APP_STARTUP) {
                 startUp();
-            } else {
-                handleMessage(message, static_cast<TWindowMessageEvent*>(event)->wParam());
+            } else if (message == WM_WIIMOTE_ATTACHMENT_STATUS) {
+                input_.checkAttachment();
             }
         } catch (const std::exception& error) {
             showError(error);
@@ -565,45 +542,21 @@ bool TfrmWiiMapEditor::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
-void TfrmWiiMapEditor::handleMessage(uint32_t message, uint32_t wParam) {
-    switch (message) {
-    case WM_WIIMOTE_BUTTON_UP:
-    case WM_WIIMOTE_BUTTON_DOWN:
-    case WM_WIIMOTE_GESTURE_START:
-    case WM_WIIMOTE_GESTURE_END:
-        if (closing_) {
-            return;
-        }
-        if (recorder_->handles(message, wParam)) {
-            return;
-        }
-        if (activeHandler_ == nullptr) {
-            return;
-        }
-        if (message == WM_WIIMOTE_BUTTON_UP) {
-            activeHandler_->buttonUp(wParam);
-        } else if (message == WM_WIIMOTE_BUTTON_DOWN) {
-            activeHandler_->buttonDown(wParam);
-        } else if (message == WM_WIIMOTE_GESTURE_START) {
-            activeHandler_->gestureBegin();
-        } else {
-            activeHandler_->gestureEnd(wParam != 0);
-        }
-        return;
-    case WM_NUNCHAKU_ATTACHMENT_STATUS:
-        chkNunchakuAttached_->setChecked(wParam != 0);
-        return;
-    case WM_WIIMOTE_ATTACHMENT_STATUS:
-        if (wParam != 0 && link().wiiMoteAttached) {
-            link().initializeNunchaku();
-            link().setAllReportsOn(true);
-            syncToWiiMapStatus();
-        }
-        adjustTabsByCurrentConfiguration();
-        return;
-    default:
-        return;
-    }
+bool TfrmWiiMapEditor::takeEvent(uint32_t message, uint32_t wParam) {
+    return closing_ || recorder_->handles(message, wParam);
+}
+
+void TfrmWiiMapEditor::remoteAttachmentChanged() {
+    syncToWiiMapStatus();
+    adjustTabsByCurrentConfiguration();
+}
+
+void TfrmWiiMapEditor::nunchukAttachmentChanged(bool attached) {
+    chkNunchakuAttached_->setChecked(attached);
+}
+
+void TfrmWiiMapEditor::eventFailed(const std::exception& error) {
+    showError(error);
 }
 
 QWidget* TfrmWiiMapEditor::tab(const char* name) const {
@@ -621,8 +574,8 @@ std::string TfrmWiiMapEditor::currentTabName() const {
 
 void TfrmWiiMapEditor::adjustTabsByCurrentConfiguration() {
     const bool attached = link().wiiMoteAttached;
-    const bool gestures = wiiMap_.getGestureCount() > 0;
-    const bool calibrate = attached && gestures && wiiMap_.getCalibrationRequired();
+    const bool gestures = wiiMap().getGestureCount() > 0;
+    const bool calibrate = attached && gestures && wiiMap().getCalibrationRequired();
     const auto show = [this](const char* name, bool visible) {
         pagWiiMote_->setTabVisible(pagWiiMote_->indexOf(tab(name)), visible);
     };
@@ -655,27 +608,27 @@ void TfrmWiiMapEditor::adjustTabsByCurrentConfiguration() {
 void TfrmWiiMapEditor::chooseActiveHandler() {
     const std::string name = currentTabName();
     if (name == "tabCalibrate") {
-        activeHandler_ = calibrate_.get();
+        input_.setMode(TWiiMode::calibrate);
     } else if (name == "tabPractice") {
-        activeHandler_ = practice_.get();
+        input_.setMode(TWiiMode::practice);
     } else if (name == "tabPlay" || name == "tabWiiMoteMap") {
-        activeHandler_ = play_.get();
+        input_.setMode(TWiiMode::play);
     } else {
-        activeHandler_ = nullptr;
+        input_.setMode(TWiiMode::none);
     }
 }
 
 void TfrmWiiMapEditor::loadHelpDocuments() {
     const std::string name = currentTabName();
     const std::string folder = helpFolder();
-    const bool gestures = wiiMap_.getGestureCount() > 0;
+    const bool gestures = wiiMap().getGestureCount() > 0;
     std::string instructions;
     TInstructionsBox* tipsBox = nullptr;
     std::string tipsDocument;
     if (name == "tabActivate") {
         instructions = "wiimote-interface-instructions-tab-activate.rtf";
     } else if (name == "tabCalibrate") {
-        instructions = wiiMap_.getCalibrationRequired()
+        instructions = wiiMap().getCalibrationRequired()
                            ? "wiimote-interface-instructions-tab-calibrate.rtf"
                            : "wiimote-interface-instructions-tab-calibrate-not-mandatory.rtf";
         tipsBox = memoCalibrateTips_;
@@ -765,18 +718,18 @@ void TfrmWiiMapEditor::syncToWiiMapStatus() {
     if (!link().wiiMoteAttached) {
         return;
     }
-    ledShifted_->setLit(wiiMap_.shiftMode == 1);
+    ledShifted_->setLit(wiiMap().shiftMode == 1);
     {
         const QSignalBlocker normal(radNormal_);
         const QSignalBlocker shifted(radShifted_);
-        (wiiMap_.shiftMode == 1 ? radShifted_ : radNormal_)->setChecked(true);
+        (wiiMap().shiftMode == 1 ? radShifted_ : radNormal_)->setChecked(true);
     }
-    setLayer(wiiMap_.shiftMode);
+    setLayer(wiiMap().shiftMode);
 }
 
 void TfrmWiiMapEditor::setLayer(int layer) {
     layer_ = layer;
-    wiiMap_.shiftMode = layer;
+    wiiMap().shiftMode = layer;
     picture_->showLayer(layer);
     QPalette palette = grpLayer_->palette();
     palette.setColor(QPalette::Window, TWiiMotePicture::layerColour(layer));
@@ -891,43 +844,42 @@ void TfrmWiiMapEditor::setMovementPassed() {
 }
 
 void TfrmWiiMapEditor::updatePracticeView() {
-    if (!practice_) {
+    if (input_.practiceHandler() == nullptr) {
         return;
     }
     for (int c = 0; c < static_cast<int>(lstColumns_.size()); ++c) {
         QListWidget* list = lstColumns_[static_cast<size_t>(c)];
-        const bool used = c < practice_->columnCount();
+        const bool used = c < input_.practiceHandler()->columnCount();
         list->setVisible(used);
         lblColumnTitles_[static_cast<size_t>(c)]->setVisible(used);
         ledColumns_[static_cast<size_t>(c)]->setVisible(used);
         if (!used) {
             continue;
         }
-        lblColumnTitles_[static_cast<size_t>(c)]->setText(QString::fromStdString(practice_->columnTitle(c)));
-        if (list->count() != static_cast<int>(practice_->columnEntries(c).size())) {
+        lblColumnTitles_[static_cast<size_t>(c)]->setText(
+            QString::fromStdString(input_.practiceHandler()->columnTitle(c)));
+        if (list->count() != static_cast<int>(input_.practiceHandler()->columnEntries(c).size())) {
             list->clear();
-            for (const TWiiMapElement* element : practice_->columnEntries(c)) {
+            for (const TWiiMapElement* element : input_.practiceHandler()->columnEntries(c)) {
                 list->addItem(QString::fromStdString(element->boundCommand));
             }
         }
-        const bool active = c == practice_->activeColumn();
+        const bool active = c == input_.practiceHandler()->activeColumn();
         ledColumns_[static_cast<size_t>(c)]->setLit(active);
-        list->setCurrentRow(active && list->count() > 0 ? practice_->columnSelection(c) : -1);
+        list->setCurrentRow(active && list->count() > 0 ? input_.practiceHandler()->columnSelection(c) : -1);
     }
-    const TWiiMapElement* selected = practice_->selectedElement();
+    const TWiiMapElement* selected = input_.practiceHandler()->selectedElement();
     lblSelectedCommand_->setText(
         QString::fromStdString(selected != nullptr ? selected->boundCommand : "(none)"));
 }
 
 void TfrmWiiMapEditor::reloadNeuralNetworks() {
-    if (patternsFileName_.empty()) {
+    if (input_.patternsFileName().empty()) {
         showMessage("Network input file name is empty.");
         return;
     }
-    if (classifier_) {
-        classifier_.reset();
-        classifier_ = std::make_unique<TWiiClassify>(patternsFileName_,
-                                                     [this](const std::string& text) { showMessage(text); });
+    if (input_.classifier() != nullptr) {
+        input_.loadClassifier();
         addToPlayHistory("Neural network RELOADED.");
     }
 }
@@ -938,9 +890,9 @@ void TfrmWiiMapEditor::loadWiiMapEditor() {
     for (int i = 0; i < TWiiMotePicture::kButtons; ++i) {
         const std::string event = std::string("wii") + TWiiMotePicture::kNames[static_cast<size_t>(i)];
         for (int layer = 0; layer < 2; ++layer) {
-            const TWiiMapElement* element = wiiMap_.getButtonByEventNameAndMode(event, layer);
+            const TWiiMapElement* element = wiiMap().getButtonByEventNameAndMode(event, layer);
             if (element == nullptr) {
-                element = wiiMap_.getButtonByEventNameAndMode(event, -1);
+                element = wiiMap().getButtonByEventNameAndMode(event, -1);
             }
             QLabel* text = picture_->label(layer, i);
             const QString command =
@@ -976,16 +928,16 @@ void TfrmWiiMapEditor::wiiMoteButtonClicked(int index) {
     if (picker_.exec() != QDialog::Accepted) {
         return;
     }
-    TWiiMapElement* element = wiiMap_.getButtonByEventNameAndMode(event, layer_);
+    TWiiMapElement* element = wiiMap().getButtonByEventNameAndMode(event, layer_);
     if (element == nullptr) {
-        element = wiiMap_.getButtonByEventNameAndMode(event, -1);
+        element = wiiMap().getButtonByEventNameAndMode(event, -1);
     }
     if (element == nullptr) {
         auto added = std::make_unique<TWiiMapElement>(
             std::make_unique<TWiiMoteButtonEvent>(TDynamicStringArray{event}), std::string());
         added->event->eventMode = layer_;
         element = added.get();
-        wiiMap_.addNewMapElement(std::move(added));
+        wiiMap().addNewMapElement(std::move(added));
     }
     element->boundCommand = picker_.getCurrentSelectedCommand();
     element->event->eventMode = layer_;
@@ -1014,7 +966,7 @@ bool TfrmWiiMapEditor::maySetMapAside() {
 
 bool TfrmWiiMapEditor::writeMap() {
     try {
-        wiiMap_.saveToDisk();
+        wiiMap().saveToDisk();
     } catch (const std::exception& error) {
         showError(error);
         return false;
@@ -1043,23 +995,14 @@ void TfrmWiiMapEditor::shutDown() {
         return;
     }
     closing_ = true;
-    if (wiiMap_.wiiMapEditor == &poster_) {
-        wiiMap_.wiiMapEditor = nullptr;
+    if (&input_.observer() == this) {
+        input_.setObserver(nullptr);
     }
-    TWiiMoteLink& remote = link();
-    if (remote.wiiMapEditor == &poster_) {
-        remote.wiiMapEditor = nullptr;
-        remote.dataReportHandler = nullptr;
-    }
-    activeHandler_ = nullptr;
-    calibrate_.reset();
-    practice_.reset();
-    play_.reset();
+    input_.setMode(TWiiMode::none);
     if (started_) {
         TIniFile ini(IniFileName("quillon"));
         SaveFormPosToIniFile(*this, ini);
     }
-    classifier_.reset();
     started_ = false;
     shutDown_ = true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WiiMoteEventHandler.h"
+#include "WiiInput.h"
 #include "WindowMessageEvent.h"
 
 #include <QMainWindow>
@@ -28,35 +28,35 @@ namespace quillon {
 class TInstructionsBox;
 class TLedIndicator;
 class TWiiMotePicture;
-class TWiiMoteEventHandler_calibrate;
-class TWiiMoteEventHandler_practice;
-class TWiiMoteEventHandler_play;
 class TfrmActivations;
 class TfrmHIDReader;
 class TfrmVideoHelp;
 class TfrmWiiMapCommandPicker;
 class TGestureRecorder;
 
-// "WiiMote": the user's whole Wii remote interface. Receives the Wii map's event messages and the
-// HID reader's attachment messages, shows the tabs that fit (remote absent, calibration needed, map
-// with or without gestures), hands events to the mode handler of the tab on show, lets the user
-// rebind the remote's buttons on a picture of it and save the map, and teaches new gestures.
-class TfrmWiiMapEditor : public QMainWindow, public TWiiMoteEventHandlerHost {
+// "WiiMote": the user's whole Wii remote interface. Watches the session's Wii input, shows the tabs
+// that fit (remote absent, calibration needed, map with or without gestures), sets the input's mode
+// to the tab on show, lets the user rebind the remote's buttons on a picture of it and save the map,
+// and teaches new gestures.
+class TfrmWiiMapEditor : public QMainWindow, public TWiiInputObserver {
     Q_OBJECT
 
 public:
-    TfrmWiiMapEditor(TQuillonSession& session, TWiiMap& wiiMap, TfrmHIDReader& hidReader,
-                     TfrmWiiMapCommandPicker& picker, TfrmActivations& activations,
-                     TfrmVideoHelp* videoWindow, std::function<bool()> shuttingDown,
-                     QWidget* parent = nullptr);
+    TfrmWiiMapEditor(TQuillonSession& session, TfrmHIDReader& hidReader, TfrmWiiMapCommandPicker& picker,
+                     TfrmActivations& activations, TfrmVideoHelp* videoWindow,
+                     std::function<bool()> shuttingDown, QWidget* parent = nullptr);
     ~TfrmWiiMapEditor() override;
 
-    // TWiiMoteEventHandlerHost
-    TQuillonSession& session() override { return session_; }
-    TWiiMoteLink& link() override;
-    TWiiMap& wiiMap() override { return wiiMap_; }
-    TWiiClassify* classifier() override { return classifier_.get(); }
-    TWiiDataConformed& lastConformed() override { return lastConformed_; }
+    TQuillonSession& session() { return session_; }
+    TWiiInput& input() { return input_; }
+    TWiiMoteLink& link() { return input_.link(); }
+    TWiiMap& wiiMap() { return input_.wiiMap(); }
+
+    // TWiiInputObserver
+    bool takeEvent(uint32_t message, uint32_t wParam) override;
+    void remoteAttachmentChanged() override;
+    void nunchukAttachmentChanged(bool attached) override;
+    void eventFailed(const std::exception& error) override;
     void startGesturingLight() override;
     void stopGesturingLED() override;
     void pulseWiiMote(int ms) override;
@@ -97,10 +97,10 @@ public:
     QTabWidget* pages() const { return pagWiiMote_; }
     QWidget* tab(const char* name) const;
     bool tabShown(const char* name) const;
-    TWiiMoteEventHandler* activeHandler() const { return activeHandler_; }
-    TWiiMoteEventHandler_play* playHandler() const { return play_.get(); }
-    TWiiMoteEventHandler_practice* practiceHandler() const { return practice_.get(); }
-    TWiiMoteEventHandler_calibrate* calibrateHandler() const { return calibrate_.get(); }
+    TWiiMoteEventHandler* activeHandler() const { return input_.activeHandler(); }
+    TWiiMoteEventHandler_play* playHandler() const { return input_.playHandler(); }
+    TWiiMoteEventHandler_practice* practiceHandler() const { return input_.practiceHandler(); }
+    TWiiMoteEventHandler_calibrate* calibrateHandler() const { return input_.calibrateHandler(); }
     TWiiMotePicture* picture() const { return picture_; }
     QListWidget* playHistory() const { return lstPlayHistory_; }
     TGestureRecorder* recorder() const { return recorder_; }
@@ -123,7 +123,6 @@ private:
     QWidget* buildPlayTab();
     QWidget* buildDebugTab();
     void startUp();
-    void handleMessage(uint32_t message, uint32_t wParam);
     void chooseActiveHandler();
     void loadHelpDocuments();
     void tabChanged();
@@ -137,13 +136,12 @@ private:
     std::string videoLocation(const std::string& name) const;
 
     TQuillonSession& session_;
-    TWiiMap& wiiMap_;
+    TWiiInput& input_;
     TfrmHIDReader& hidReader_;
     TfrmWiiMapCommandPicker& picker_;
     TfrmActivations& activations_;
     TfrmVideoHelp* videoWindow_;
     std::function<bool()> shuttingDown_;
-    TWindowMessagePoster poster_{this};
 
     bool started_ = false;
     bool startUpPosted_ = false;
@@ -151,13 +149,6 @@ private:
     bool closing_ = false;
     bool mapModified_ = false;
     int layer_ = 0;
-    std::string patternsFileName_;
-    std::unique_ptr<TWiiClassify> classifier_;
-    TWiiDataConformed lastConformed_;
-    std::unique_ptr<TWiiMoteEventHandler_calibrate> calibrate_;
-    std::unique_ptr<TWiiMoteEventHandler_practice> practice_;
-    std::unique_ptr<TWiiMoteEventHandler_play> play_;
-    TWiiMoteEventHandler* activeHandler_ = nullptr;
     int lastTab_ = -1;
 
     TInstructionsBox* memoInstructions_ = nullptr;
