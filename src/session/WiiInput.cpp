@@ -126,6 +126,17 @@ void TWiiInput::handleEvent(uint32_t message, uint32_t wParam) {
     }
 }
 
+void TWiiInput::showLayerOnRemote() {
+    if (!link_.wiiMoteAttached) {
+        return;
+    }
+    if (map_.shiftMode == 1) {
+        link_.blinkPairedLEDs(kLedBlinkMs);
+    } else {
+        link_.blinkAllLEDs(kLedBlinkMs);
+    }
+}
+
 void TWiiInput::setMode(TWiiMode mode) {
     mode_ = mode;
 }

@@ -36,6 +36,8 @@ enum class TWiiMode { none, calibrate, practice, play };
 // to processEvents() on the owner's thread soon.
 class TWiiInput : private TWiiMoteLinkObserver, private TMessageTarget {
 public:
+    static constexpr int kLedBlinkMs = 333;
+
     explicit TWiiInput(TQuillonSession& session);
     ~TWiiInput() override;
     TWiiInput(const TWiiInput&) = delete;
@@ -61,6 +63,10 @@ public:
     // Who hears of the handlers' feedback and of each event; one at a time, none by default.
     void setObserver(TWiiInputObserver* observer) { observer_ = observer != nullptr ? observer : &silent_; }
     TWiiInputObserver& observer() { return *observer_; }
+
+    // The remote's lights show the map's layer: all four blink in the normal one, pairs in turn in
+    // the shifted one.
+    void showLayerOnRemote();
 
     void setMode(TWiiMode mode);
     TWiiMode mode() const { return mode_; }

@@ -5,11 +5,15 @@
 #include "EmulatedLircDevice.h"
 #include "EmulatedUsbUirt.h"
 #include "EmulatedWiiRemote.h"
+#include "HeadlessRun.h"
+#include "IniFile.h"
+#include "SharedConstants.h"
 #include "TempTree.h"
 #include "WiiTrace.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <future>
 #include <regex>
 #include <sstream>
@@ -23,10 +27,8 @@ namespace {
 
 // On the build's own installation tree.
 Outcome runInstalledCtl(const std::vector<std::string>& arguments) {
-    setExePathOverrideForTests(QUILLON_BIN_DIR);
-    Outcome outcome = runCtl(arguments);
-    setExePathOverrideForTests({});
-    return outcome;
+    const InstalledTree installed;
+    return runCtl(arguments);
 }
 
 } // namespace
@@ -152,6 +154,76 @@ TEST(QuillonCtlWiiTest, RecordsAGestureWhileBIsHeld) {
     EXPECT_GE(recorded.count(), punch.count());
     EXPECT_LE(recorded.count(), punch.count() + 2);
     EXPECT_EQ(recorded.getLastSample().wiiMoteY, punch.getLastSample().wiiMoteY);
+}
+
+TEST(QuillonCtlWiiTest, PlayDrivesTheRobotWithButtonsTheShiftedLayerAndAGestureUntilCtrlC) {
+    TempTree tree;
+    tree.copyFolders(QUILLON_BIN_DIR, {"codes", "graphics"});
+    {
+        // The gesture detector calibrated, as the WiiMote window's Calibrate tab leaves it.
+        TIniFile ini(IniFileName("quillon"));
+        ini.writeFloat(SECTION_WIIMOTE, KEY_ATREST_DETECTION_STDDEV, 3.0);
+        ini.writeFloat(SECTION_WIIMOTE, KEY_GESTURE_DETECTION_STDDEV, 10.0);
+    }
+    EmulatedLegoTower tower("/dev/ttyS6");
+    EmulatedWiiRemote remote(0);
+    remote.plugNunchuk(true);
+    remote.setStreaming(true);
+    TWiiDataSamples punch;
+    loadWiiTrace(std::string(PROJECT_SOURCE_DIR) + "/tools/gestures/ROBOSAPIEN_V1/punch-forward/03.csv",
+                 punch);
+    SharedOutput out;
+    SharedOutput err;
+    std::ostream outStream(&out);
+    std::ostream errStream(&err);
+    // The player: once the tool plays, clicks Up, shifts the layer, clicks Up again, makes a punch
+    // with Z held, and ends with Ctrl+C.
+    std::thread player([&] {
+        const auto click = [&](uint16_t button, const std::string& expected) {
+            remote.setButtons(button);
+            std::this_thread::sleep_for(100ms);
+            remote.setButtons(0);
+            return waitForText(out, expected, 5s);
+        };
+        if (waitForText(out, "Ctrl+C stops the robot.", 15s) && click(0x0800, "Walk_Forward") &&
+            click(0x0008, "layer shifted") && click(0x0800, "Forward_Step")) {
+            remote.setNunchuk(0x80, 0x80, 0x80, 0x80, 0xb3, 0x02); // Z down
+            std::this_thread::sleep_for(200ms);
+            for (int i = 0; i < punch.count(); ++i) {
+                const TWiiDataSample& sample = punch.getDataSample(i);
+                remote.setAccelerometer(sample.wiiMoteX, sample.wiiMoteY, sample.wiiMoteZ);
+                std::this_thread::sleep_for(10ms);
+            }
+            remote.setNunchuk(0x80, 0x80, 0x80, 0x80, 0xb3, 0x03); // Z up
+            // Ctrl+C once the punch has left, so that its stop does not take the punch's place.
+            tower.waitForFrames(3, 5s);
+        }
+        std::raise(SIGINT);
+    });
+    int exitCode = -1;
+    {
+        TQuillonCtl ctl(outStream, errStream);
+        exitCode = ctl.run({"wii", "--play", "--robot", "ROBOSAPIEN_V1", "-NOUSB"});
+    }
+    player.join();
+    EXPECT_EQ(exitCode, THeadlessRun::kInterruptedExitCode) << err.text();
+    const std::string log = out.text();
+    for (const char* line :
+         {"Transmitter: Lego Serial Tower: /dev/ttyS6\n", "Waiting for the Wii remote at /dev/hidraw0",
+          "press wiiButtonUp\nrelease wiiButtonUp\n  Button command executed: Walk_Forward\n",
+          "release wiiButtonA\nlayer shifted\n", "Button command executed: Forward_Step\n",
+          "press nunchakuZ\ngesture begins\n", "  gesture punch-forward (",
+          "  Gesture command executed: Right_Hand_Strike_1\n", "Interrupted: stopping the robot.\n"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
+    ASSERT_TRUE(tower.waitForFrames(4, 3s));
+    std::vector<uint32_t> codes;
+    for (const auto& frame : tower.frames()) {
+        codes.push_back(frame.code);
+    }
+    // Walk forward, forward step, the punch, and the stop of Ctrl+C last.
+    EXPECT_EQ(codes, (std::vector<uint32_t>{134, 166, 197, 142}));
+    EXPECT_EQ(err.text(), "");
 }
 
 namespace {

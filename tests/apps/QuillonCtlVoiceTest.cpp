@@ -53,46 +53,6 @@ std::string waveFile(const std::string& folder, const std::string& name, int rat
     return file;
 }
 
-// An output stream another thread may read while the tool writes it.
-class SharedOutput : public std::stringbuf {
-public:
-    std::string text() {
-        const std::lock_guard<std::recursive_mutex> lock(mutex_);
-        return str();
-    }
-
-protected:
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        const std::lock_guard<std::recursive_mutex> lock(mutex_);
-        return std::stringbuf::xsputn(s, n);
-    }
-    int_type overflow(int_type c) override {
-        const std::lock_guard<std::recursive_mutex> lock(mutex_);
-        return std::stringbuf::overflow(c);
-    }
-
-private:
-    // Recursive: the buffer's own xsputn calls overflow.
-    std::recursive_mutex mutex_;
-};
-
-bool waitForText(SharedOutput& output, const std::string& text, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (output.text().find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
-class InstalledTree {
-public:
-    InstalledTree() { setExePathOverrideForTests(QUILLON_BIN_DIR); }
-    ~InstalledTree() { setExePathOverrideForTests({}); }
-};
-
 } // namespace
 
 TEST(QuillonCtlRecogniseTest, OneLinePerFileAtAnyRate) {

@@ -86,6 +86,10 @@ const char* const kUsage =
     "  wii [--reports N]          list the Wii remotes and show the remote's live data (buttons, "
     "accelerometer,\n"
     "                             Nunchuk) until Ctrl+C or N reports\n"
+    "  wii --play [--robot NAME] [-NOUSB] [--device virtual]\n"
+    "                             drive the robot with the Wii remote as the WiiMote window's Play tab does\n"
+    "                             (buttons, the shifted layer, gestures), printing each event and command;\n"
+    "                             Ctrl+C stops the robot\n"
     "  --help                     show this text\n";
 
 // "$8E" for a robot code in the LEGO table, or the table's own text ("none", "?").
@@ -409,15 +413,21 @@ int TQuillonCtl::playScript(const std::vector<std::string>& arguments) {
     return withSession(options, devices, [&](TQuillonSession& session) {
         TScriptPlayer player(session, out_, err_, loop);
         player.loadScript(options.positional.front());
-        std::unique_ptr<TVirtualRobotPrinter> printer;
-        QTimer printing;
-        if (TVirtualRobotDevice* robotOnScreen = session.virtualRobot()) {
-            printer = std::make_unique<TVirtualRobotPrinter>(*robotOnScreen, out_);
-            QObject::connect(&printing, &QTimer::timeout, [&printer] { printer->flush(); });
-            printing.start(kPrintPeriodMs);
-        }
+        const auto printing = printVirtualRobot(session);
         return player.run();
     });
+}
+
+std::unique_ptr<QTimer> TQuillonCtl::printVirtualRobot(TQuillonSession& session) {
+    TVirtualRobotDevice* robotOnScreen = session.virtualRobot();
+    if (robotOnScreen == nullptr) {
+        return nullptr;
+    }
+    auto printing = std::make_unique<QTimer>();
+    auto printer = std::make_shared<TVirtualRobotPrinter>(*robotOnScreen, out_);
+    QObject::connect(printing.get(), &QTimer::timeout, [printer] { printer->flush(); });
+    printing->start(kPrintPeriodMs);
+    return printing;
 }
 
 int TQuillonCtl::listen(const std::vector<std::string>& arguments) {

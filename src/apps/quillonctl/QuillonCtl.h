@@ -6,8 +6,11 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+class QTimer;
 
 namespace quillon {
 
@@ -54,6 +57,7 @@ private:
     int classifyGestures(const std::vector<std::string>& arguments);
     int recordGesture(const std::vector<std::string>& arguments);
     int wii(const std::vector<std::string>& arguments);
+    int playWithRemote(const Options& options);
     // The robot's working copy of its gesture patterns, or the factory copy before the first start.
     std::string gesturePatternsFile(const TRobotList& robots, const std::string& robot);
     // Runs a command on a session of the chosen robot, with its transmitter and the instance bus.
@@ -61,6 +65,9 @@ private:
                     const std::function<int(TQuillonSession&)>& run);
     // "--device virtual" chooses the virtual robot; false (after a usage message) for another value.
     bool transmitterOption(const Options& options, TDeviceChoice& devices);
+    // While the result lives, a line for each command the session's virtual robot receives; null
+    // when the transmitter is a real one.
+    std::unique_ptr<QTimer> printVirtualRobot(TQuillonSession& session);
 
     std::ostream& out_;
     std::ostream& err_;

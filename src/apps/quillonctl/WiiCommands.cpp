@@ -5,12 +5,15 @@
 #include "DataLayout.h"
 #include "FileHelpers.h"
 #include "HeadlessRun.h"
+#include "HeadlessWiiPlayer.h"
 #include "QuillonError.h"
 #include "RobotList.h"
 #include "TextHelpers.h"
 #include "WiiClassify.h"
 #include "WiiMoteLink.h"
 #include "WiiTrace.h"
+
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -113,9 +116,7 @@ public:
     bool attach() {
         link_.start();
         if (link_.wiiMoteDevice().empty()) {
-            err_ << "quillonctl: no Wii remote can be used: pair one and give your user access to its hidraw "
-                    "node "
-                    "(see the README)\n";
+            err_ << "quillonctl: " << THeadlessWiiPlayer::kNoRemote << "\n";
             return false;
         }
         if (runUntil([&] { return link_.wiiMoteAttached; }, kAnswerWait) != TEnd::done) {
@@ -168,8 +169,11 @@ int TQuillonCtl::gesture(const std::vector<std::string>& arguments) {
 
 int TQuillonCtl::wii(const std::vector<std::string>& arguments) {
     Options options;
-    if (!parseOptions(arguments, 0, {"--reports"}, {}, options)) {
+    if (!parseOptions(arguments, 0, {"--reports", "--robot", "--device"}, {"--play", "-NOUSB"}, options)) {
         return 2;
+    }
+    if (findStringInStringArray("--play", options.flags, false) >= 0) {
+        return playWithRemote(options);
     }
     const auto reports = options.values.find("--reports");
     const int limit = reports != options.values.end() ? strToInt(reports->second) : -1;
@@ -217,6 +221,18 @@ int TQuillonCtl::wii(const std::vector<std::string>& arguments) {
     link.dataReportHandler = nullptr;
     link.setMotion(false);
     return 0;
+}
+
+int TQuillonCtl::playWithRemote(const Options& options) {
+    TDeviceChoice devices = TDeviceChoice::realOnly;
+    if (!transmitterOption(options, devices)) {
+        return 2;
+    }
+    return withSession(options, devices, [&](TQuillonSession& session) {
+        THeadlessWiiPlayer player(session, out_, err_);
+        const auto printing = printVirtualRobot(session);
+        return player.run();
+    });
 }
 
 int TQuillonCtl::recordGesture(const std::vector<std::string>& arguments) {

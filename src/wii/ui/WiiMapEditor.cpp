@@ -53,7 +53,6 @@ namespace quillon {
 namespace {
 
 constexpr int kGesturingLightMs = 100;
-constexpr int kLedBlinkMs = 333;
 constexpr int kMaxHistoryLines = 100;
 constexpr int kPulseMs = 1000;
 constexpr int kPulseOnMs = 100;
@@ -734,13 +733,7 @@ void TfrmWiiMapEditor::setLayer(int layer) {
     QPalette palette = grpLayer_->palette();
     palette.setColor(QPalette::Window, TWiiMotePicture::layerColour(layer));
     grpLayer_->setPalette(palette);
-    if (link().wiiMoteAttached) {
-        if (layer == 1) {
-            link().blinkPairedLEDs(kLedBlinkMs);
-        } else {
-            link().blinkAllLEDs(kLedBlinkMs);
-        }
-    }
+    input_.showLayerOnRemote();
 }
 
 void TfrmWiiMapEditor::addToPlayHistory(const std::string& text) {
