@@ -13,6 +13,7 @@
 #include "GeneratedSpeech.h"
 #include "IniFile.h"
 #include "LatencyReport.h"
+#include "PlatformSkypeServices.h"
 #include "QuillonSession.h"
 #include "RecoThread.h"
 #include "RecordingBus.h"
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
     Host host;
     TfrmVoiceControl voiceControl(session, host);
     TSkypeCommManager manager;
-    TfrmSkypeInterface skype(session, manager, voiceControl, host);
+    TfrmSkypeInterface skype(session, manager, voiceControl, host, platformSkypeServices());
     voiceControl.setStartedForSkypeLink(true);
     voiceControl.show();
     processUntil([&] { return voiceControl.startedUp() && host.ready; }, std::chrono::seconds(30));

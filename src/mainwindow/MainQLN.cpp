@@ -13,6 +13,7 @@
 #include "ISobotLab.h"
 #include "IniFile.h"
 #include "InstructionsBox.h"
+#include "PlatformSkypeServices.h"
 #include "PlaySapienThread.h"
 #include "QtText.h"
 #include "QuillonError.h"
@@ -371,7 +372,8 @@ void TfrmMain::startUp() {
         [this] { return shuttingDown_; }, this);
     wiiMapEditor_->setWindowFlag(Qt::Window);
     skypeCommManager_ = std::make_unique<TSkypeCommManager>();
-    skypeInterface_ = new TfrmSkypeInterface(*session_, *skypeCommManager_, *voiceControl_, *this, this);
+    skypeInterface_ = new TfrmSkypeInterface(*session_, *skypeCommManager_, *voiceControl_, *this,
+                                             platformSkypeServices(), this);
     skypeInterface_->setWindowFlag(Qt::Window);
     startedUp_ = true;
     trace("main", "Initialization completed.");

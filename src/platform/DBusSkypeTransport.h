@@ -54,7 +54,7 @@ public:
     // The unique bus name of the client we attach to; empty without one.
     const QString& clientName() const { return clientName_; }
     // The process that owns the client's name on the bus; 0 when there is none.
-    pid_t clientProcess() const;
+    pid_t clientProcess() const override;
 
 public slots:
     // From the client: one notification line.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SkypeServices.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -18,7 +20,7 @@ namespace quillon {
 // expected, and only from the client's own process (when it is known; else from a process of this
 // user); any other connection is closed at once, so no other program can speak into a call.
 // What arrives is handed on in pieces of at most maxBlock bytes. Main thread.
-class TSkypeAudioServer : public QObject {
+class TSkypeAudioServer : public QObject, public TCallAudioServer {
     Q_OBJECT
 
 public:
@@ -29,13 +31,13 @@ public:
     ~TSkypeAudioServer() override;
 
     // Listens on 127.0.0.1:port (0: any free port); false, with the reason in errorText, when it cannot.
-    bool open(int port, std::string& errorText);
-    void close();
+    bool open(int port, std::string& errorText) override;
+    void close() override;
     // The port listened on; 0 when closed.
-    int port() const;
+    int port() const override;
     // While accepting, the next connection from the client's process (0: any process of this user) is
     // taken; refusing also drops the one there is.
-    void setAccepting(bool accepting, pid_t clientProcess = 0);
+    void setAccepting(bool accepting, pid_t clientProcess = 0) override;
     bool accepting() const { return accepting_; }
     bool connected() const { return !socket_.isNull(); }
 

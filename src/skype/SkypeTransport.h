@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 namespace quillon {
 
@@ -47,6 +48,8 @@ public:
     // back as a reply to that command, or the command as failed.
     virtual bool sendSkypeCommand(const std::string& text) = 0;
     virtual bool attached() const = 0;
+    // The process of the client attached to; 0 when it is not known.
+    virtual pid_t clientProcess() const { return 0; }
 };
 
 } // namespace quillon

@@ -11,6 +11,7 @@
 #include "GeneratedSpeech.h"
 #include "IniFile.h"
 #include "LedIndicator.h"
+#include "PlatformSkypeServices.h"
 #include "QuillonSession.h"
 #include "RecoThread.h"
 #include "RecordingBus.h"
@@ -95,7 +96,8 @@ private:
         session_->startRecoThread();
         QVERIFY2(session_->recoThread().waitForReady(30s), session_->recoThread().failure().c_str());
         manager_ = std::make_unique<TSkypeCommManager>();
-        skype_ = std::make_unique<TfrmSkypeInterface>(*session_, *manager_, *voice_, host_);
+        skype_ = std::make_unique<TfrmSkypeInterface>(*session_, *manager_, *voice_, host_,
+                                                      platformSkypeServices());
         voice_->setStartedForSkypeLink(true);
         voice_->show();
         QVERIFY(QTest::qWaitFor([&] { return voice_->startedUp() && host_.readyCount == 1; }, 30000));

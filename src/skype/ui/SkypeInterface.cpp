@@ -2,7 +2,6 @@
 
 #include "AppPaths.h"
 #include "CloseOrHide.h"
-#include "DBusSkypeTransport.h"
 #include "ErrorLog.h"
 #include "IniFile.h"
 #include "InstructionsBox.h"
@@ -10,7 +9,6 @@
 #include "QtText.h"
 #include "QuillonSession.h"
 #include "SharedConstants.h"
-#include "SkypeAudioServer.h"
 #include "SkypeCommManager.h"
 #include "SkypeLink.h"
 #include "Trace.h"
@@ -58,16 +56,16 @@ TIniFile configuration() {
 
 TfrmSkypeInterface::TfrmSkypeInterface(TQuillonSession& session, TSkypeCommManager& manager,
                                        TfrmVoiceControl& voiceControl, TVoiceControlHost& host,
-                                       QWidget* parent)
+                                       const TSkypeServices& services, QWidget* parent)
     : QMainWindow(parent), session_(session), manager_(manager), voiceControl_(voiceControl), host_(host) {
     setObjectName("frmSkypeInterface");
     setWindowTitle("Skype Interface");
     buildWindow();
-    transport_ =
-        new TDBusSkypeTransport(TSkypeLink::kApplicationName, *this, QDBusConnection::sessionBus(), this);
-    audioServer_ = new TSkypeAudioServer([this](const QByteArray& block) { audioArrived(block); },
-                                         [this](const std::string& line) { showSkypeMessage(line); },
-                                         static_cast<int>(TSkypeCallAudio::kReceiveBufferSize), this);
+    transport_ = services.makeTransport(TSkypeLink::kApplicationName, *this);
+    audioServer_ =
+        services.makeAudioServer([this](const uint8_t* data, size_t size) { audioArrived(data, size); },
+                                 [this](const std::string& line) { showSkypeMessage(line); },
+                                 static_cast<int>(TSkypeCallAudio::kReceiveBufferSize));
     const int port = configuration().readInteger(SECTION_SKYPE, kAudioPortKey, 0);
     if (!audioServer_->open(port, audioServerError_)) {
         trace("skype", "The call audio server cannot listen: " + audioServerError_);
@@ -426,9 +424,8 @@ void TfrmSkypeInterface::sendChatMessageToCaller(const std::string& text) {
 
 // ---- The call's audio ----
 
-void TfrmSkypeInterface::audioArrived(const QByteArray& block) {
-    const bool recorded = callAudio_.receive(reinterpret_cast<const uint8_t*>(block.constData()),
-                                             static_cast<size_t>(block.size()));
+void TfrmSkypeInterface::audioArrived(const uint8_t* data, size_t size) {
+    const bool recorded = callAudio_.receive(data, size);
     if (recorded && callAudio_.buffersRecorded() % kStatisticsEvery == 0) {
         lblBuffersRecorded_->setText(QString("Buffers Recorded: %1").arg(callAudio_.buffersRecorded()));
     } else if (!recorded && callAudio_.buffersIgnored() % kStatisticsEvery == 0) {

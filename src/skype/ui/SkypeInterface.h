@@ -3,7 +3,7 @@
 #include "RemoteCaller.h"
 #include "SkypeCallAudio.h"
 #include "SkypeLinkHost.h"
-#include "SkypeTransport.h"
+#include "SkypeServices.h"
 
 #include <QMainWindow>
 
@@ -23,11 +23,9 @@ class QTimer;
 
 namespace quillon {
 
-class TDBusSkypeTransport;
 class TInstructionsBox;
 class TLedIndicator;
 class TQuillonSession;
-class TSkypeAudioServer;
 class TSkypeCommManager;
 class TSkypeLink;
 class TVoiceControlHost;
@@ -49,8 +47,9 @@ public:
     static constexpr const char* kAudioPortKey = "AUDIO_PORT";
     static constexpr int kStatisticsEvery = 10;
 
+    // services: the client's transport and the audio server, as the program's assembly makes them.
     TfrmSkypeInterface(TQuillonSession& session, TSkypeCommManager& manager, TfrmVoiceControl& voiceControl,
-                       TVoiceControlHost& host, QWidget* parent = nullptr);
+                       TVoiceControlHost& host, const TSkypeServices& services, QWidget* parent = nullptr);
     ~TfrmSkypeInterface() override;
 
     // Once, before the windows it uses go: the audio server closes, the settings are kept, and the link
@@ -108,7 +107,7 @@ private:
     // What every activation does: the engine's phrases as a caller may say them, and their list.
     void refreshCommandList();
     void processSkypeQueue();
-    void audioArrived(const QByteArray& block);
+    void audioArrived(const uint8_t* data, size_t size);
     void sendManualCommand();
     void blinkLed();
     void printCommandList();
@@ -126,8 +125,8 @@ private:
         std::optional<std::string> command;
     };
     std::deque<TIncomingLine> incomingQueue_;
-    TDBusSkypeTransport* transport_ = nullptr;
-    TSkypeAudioServer* audioServer_ = nullptr;
+    std::unique_ptr<TSkypeTransport> transport_;
+    std::unique_ptr<TCallAudioServer> audioServer_;
     std::unique_ptr<TSkypeLink> link_;
     std::string audioServerError_;
 
