@@ -25,6 +25,7 @@
 #include "TempTree.h"
 #include "VoiceControl.h"
 #include "VoiceControlHost.h"
+#include "VoiceControlRig.h"
 #include "WaveStuff.h"
 #include "WorkshopHost.h"
 
@@ -45,21 +46,9 @@ namespace {
 constexpr uint32_t kWalkForward = 134;
 constexpr uint32_t kTurnRight = 128;
 
-struct TestHost : TVoiceControlHost, TWorkshopHost {
-    bool isShuttingDown() const override { return false; }
-    void showMainScreen() override {}
-    void showVideoHelp(const std::string&) override {}
-    void playWaveFile(const std::string&) override {}
-    std::string scriptStartBlock() const override { return {}; }
-    void voiceControlSystemReady() override { ++readyCount; }
-    int readyCount = 0;
-};
-
-const char* const kVoices[] = {"flite:kal16", "festival:kal_diphone", "flite:awb", "en-us"};
-
 } // namespace
 
-class SkypeLinkEndToEndTest : public QObject {
+class SkypeLinkEndToEndTest : public QObject, private VoiceControlRig {
     Q_OBJECT
 
 private:
@@ -67,12 +56,6 @@ private:
     std::unique_ptr<TempTree> tree_;
     std::unique_ptr<SpeechFeeder> feeder_;
     std::unique_ptr<EmulatedLegoTower> tower_;
-    std::unique_ptr<TRobotList> robots_;
-    TRecordingBus bus_;
-    std::unique_ptr<TQuillonSession> session_;
-    TestHost host_;
-    std::unique_ptr<TfrmScriptShop> shop_;
-    std::unique_ptr<TfrmVoiceControl> voice_;
     std::unique_ptr<TSkypeCommManager> manager_;
     std::unique_ptr<TfrmSkypeInterface> skype_;
     std::unique_ptr<QProcess> simulator_;
@@ -83,24 +66,18 @@ private:
     void open(const std::string& approvedUser) {
         TIniFile(IniFileName("quillon"))
             .writeString(SECTION_SKYPE, TfrmSkypeInterface::kApprovedUserKey, approvedUser);
-        robots_ = std::make_unique<TRobotList>();
-        session_ = std::make_unique<TQuillonSession>(*robots_, "ROBOSAPIEN_V1", TDynamicStringArray{"-NOUSB"},
-                                                     &bus_, 4242);
-        session_->startPlayThread();
-        shop_ = std::make_unique<TfrmScriptShop>(*session_, host_);
-        voice_ = std::make_unique<TfrmVoiceControl>(*session_, host_);
-        shop_->addCommandTabHost(voice_.get());
-        shop_->show();
-        QVERIFY(QTest::qWaitFor([&] { return shop_->startedUp(); }, 5000));
-        shop_->hide();
-        session_->startRecoThread();
-        QVERIFY2(session_->recoThread().waitForReady(30s), session_->recoThread().failure().c_str());
+        openVoiceControl();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         manager_ = std::make_unique<TSkypeCommManager>();
         skype_ = std::make_unique<TfrmSkypeInterface>(*session_, *manager_, *voice_, host_,
                                                       platformSkypeServices());
         voice_->setStartedForSkypeLink(true);
-        voice_->show();
-        QVERIFY(QTest::qWaitFor([&] { return voice_->startedUp() && host_.readyCount == 1; }, 30000));
+        showVoiceControl();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         skype_->show();
         QVERIFY(QTest::qWaitFor([&] { return skype_->startedUp(); }, 30000));
         QVERIFY(session_->reducedVocabulary());
@@ -211,7 +188,7 @@ private slots:
     }
 
     void init() {
-        host_ = TestHost();
+        host_ = VoiceTestHost();
         simulatorLines_.clear();
         tree_ = std::make_unique<TempTree>();
         tree_->copyFolders(QUILLON_BIN_DIR, {"codes", "graphics", "help", "sphinx", "audio"});
@@ -227,12 +204,12 @@ private slots:
             simulator_.reset();
         }
         skype_.reset();
+        // The manager outlives the windows that use it, and the session the manager.
         voice_.reset();
         shop_.reset();
         manager_.reset();
-        session_.reset();
+        closeVoiceControl();
         tower_.reset();
-        robots_.reset();
         feeder_.reset();
         tree_.reset();
     }

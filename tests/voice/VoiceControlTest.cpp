@@ -29,6 +29,7 @@
 #include "VoiceCommandEditor.h"
 #include "VoiceCommandToScript.h"
 #include "VoiceControlHost.h"
+#include "VoiceControlRig.h"
 #include "WaveOutWrapper.h"
 #include "WorkshopHost.h"
 
@@ -58,62 +59,23 @@ constexpr uint32_t kStop = 142;
 constexpr uint32_t kWhistle = 202; // the robot's "test" command
 constexpr uint32_t kBurp = 194;
 
-struct TestHost : TVoiceControlHost, TWorkshopHost {
-    bool isShuttingDown() const override { return false; }
-    void showMainScreen() override {}
-    void showVideoHelp(const std::string&) override {}
-    void playWaveFile(const std::string& fileName) override {
-        played.push_back(fileName);
-        if (player != nullptr) {
-            player->playWaveFile(TWaveOutWrapper::kWaveMapper, fileName);
-        }
-    }
-    std::string scriptStartBlock() const override { return {}; }
-    void voiceControlSystemReady() override { ++readyCount; }
-    std::vector<std::string> played;
-    int readyCount = 0;
-    // The main window's player, when the sound is to be played for real.
-    TWaveOutWrapper* player = nullptr;
-};
-
-// The voices a phrase is tried in, one after the other, until the robot obeys: voices built from recorded
-// speech first, as a microphone hears people, then a formant voice.
-const char* const kVoices[] = {"flite:kal16", "festival:kal_diphone", "flite:awb", "en-us"};
-
 } // namespace
 
-class VoiceControlTest : public QObject {
+class VoiceControlTest : public QObject, private VoiceControlRig {
     Q_OBJECT
 
 private:
     std::unique_ptr<TempTree> tree_;
     std::unique_ptr<SpeechFeeder> feeder_;
     std::unique_ptr<EmulatedLegoTower> tower_;
-    std::unique_ptr<TRobotList> robots_;
-    TRecordingBus bus_;
-    std::unique_ptr<TQuillonSession> session_;
-    TestHost host_;
-    std::unique_ptr<TfrmScriptShop> shop_;
-    std::unique_ptr<TfrmVoiceControl> voice_;
     GeneratedSpeech speech_{QUILLON_SPEECH_FOLDER};
 
-    // The program as the main window builds it: session, workshop filling the voice tabs, voice control
-    // shown once the engine is ready.
+    // The program as the main window builds it, voice control shown once the engine is ready.
     void open() {
-        robots_ = std::make_unique<TRobotList>();
-        session_ = std::make_unique<TQuillonSession>(*robots_, "ROBOSAPIEN_V1", TDynamicStringArray{"-NOUSB"},
-                                                     &bus_, 4242);
-        session_->startPlayThread();
-        shop_ = std::make_unique<TfrmScriptShop>(*session_, host_);
-        voice_ = std::make_unique<TfrmVoiceControl>(*session_, host_);
-        shop_->addCommandTabHost(voice_.get());
-        shop_->show();
-        QVERIFY(QTest::qWaitFor([&] { return shop_->startedUp(); }, 5000));
-        shop_->hide();
-        session_->startRecoThread();
-        QVERIFY2(session_->recoThread().waitForReady(30s), session_->recoThread().failure().c_str());
-        voice_->show();
-        QVERIFY(QTest::qWaitFor([&] { return voice_->startedUp() && host_.readyCount == 1; }, 30000));
+        openVoiceControl();
+        if (!QTest::currentTestFailed()) {
+            showVoiceControl();
+        }
     }
 
     QPushButton* button(const char* name) const { return voice_->findChild<QPushButton*>(name); }
@@ -200,7 +162,7 @@ private slots:
     }
 
     void init() {
-        host_ = TestHost();
+        host_ = VoiceTestHost();
         tree_ = std::make_unique<TempTree>();
         tree_->copyFolders(QUILLON_BIN_DIR, {"codes", "graphics", "help", "sphinx"});
         forceDirectories(tree_->userPath("audio"));
@@ -212,11 +174,8 @@ private slots:
     }
 
     void cleanup() {
-        voice_.reset();
-        shop_.reset();
-        session_.reset();
+        closeVoiceControl();
         tower_.reset();
-        robots_.reset();
         feeder_.reset();
         tree_.reset();
     }
