@@ -228,8 +228,8 @@ TRun measure(const std::string& configFile, const TSessions& sessions,
         features << "half\tsynthesiser\tvoice\tcondition\tkind\tsentence kind\trobot\texpected\tspoken\t"
                     "answer\tlatency ms\tprocessing ms\tphrase\ttext\t"
                     "speech ms\tframes\tphones\tconfidence\tlanguage confidence\twords matched\twords extra\t"
-                    "margin\tframes per phone\tlanguage words\thypothesis\treason\tvoiced\tword frames per "
-                    "phone\n";
+                    "margin\tframes per phone\tlanguage words\thypothesis\treason\tvoiced\tbackground\tword "
+                    "frames per phone\n";
         std::remove(serverLog.c_str());
     }
     const long rssBefore = residentKb("VmRSS:");

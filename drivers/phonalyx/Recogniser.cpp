@@ -515,6 +515,22 @@ void TRecogniser::setCepstralMean(const std::vector<float>& mean) {
     }
 }
 
+int TRecogniser::pathWordFrames() const {
+    int frames = 0;
+    for (ps_seg_t* segment = ps_seg_iter(grammar_->get()); segment != nullptr;
+         segment = ps_seg_next(segment)) {
+        const std::string word = ps_seg_word(segment);
+        if (pronunciations_.count(word.substr(0, word.find('('))) == 0) {
+            continue; // silence, fillers
+        }
+        int start = 0;
+        int end = 0;
+        ps_seg_frames(segment, &start, &end);
+        frames += end - start + 1;
+    }
+    return frames;
+}
+
 int TRecogniser::pathPhones() const {
     int phones = 0;
     for (ps_seg_t* segment = ps_seg_iter(grammar_->get()); segment != nullptr;
@@ -674,7 +690,8 @@ void TRecogniser::logDecision() const {
     log << r.phrase << '\t' << r.text << '\t' << r.speechMs << '\t' << r.frames << '\t' << r.phones << '\t'
         << r.confidence << '\t' << r.languageConfidence << '\t' << r.wordsMatched << '\t' << r.wordsExtra
         << '\t' << r.margin << '\t' << r.framesPerPhone << '\t' << r.languageWords << '\t' << r.hypothesis
-        << '\t' << r.reason << '\t' << r.voiced << '\n';
+        << '\t' << r.reason << '\t' << r.voiced << '\t' << r.background << '\t' << r.wordFramesPerPhone
+        << '\n';
 }
 
 std::string TRecogniser::rejection(size_t phraseWords) const {
@@ -737,6 +754,7 @@ std::string TRecogniser::decide() {
     r.frames = frames;
     r.speechMs = endpointer_.speechMs();
     r.voiced = endpointer_.voicedShare();
+    r.background = endpointer_.backgroundLevel();
     // Fillers and the garbage loop leave their own words in the hypothesis.
     bool garbage = false;
     const std::vector<std::string> words = hypothesisWords(r.hypothesis, garbage);
@@ -746,6 +764,7 @@ std::string TRecogniser::decide() {
         r.phones = pathPhones();
         r.framesPerPhone =
             r.phones == 0 ? 0.0 : r.speechMs / static_cast<double>(TEndpointer::kFrameMs) / r.phones;
+        r.wordFramesPerPhone = r.phones == 0 ? 0.0 : pathWordFrames() / static_cast<double>(r.phones);
         if (frames > 0 && loop_) {
             r.confidence = (phraseScore - loop_->acousticScore().first) / frames;
         }

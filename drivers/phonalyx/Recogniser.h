@@ -49,8 +49,12 @@ struct TUtteranceReport {
     // Score per frame of the best hypothesis over the best one naming other words.
     double margin = 0;
     double framesPerPhone = 0;
+    // The same over the frames the grammar's words take, without silences and fillers.
+    double wordFramesPerPhone = 0;
     // Share of the speech frames that were voiced.
     double voiced = 0;
+    // The room's background level when the utterance was decided (dB).
+    double background = 0;
     bool rejected = false;
     std::string reason;
 };
@@ -117,6 +121,7 @@ private:
     std::string decide();
     // Phones of the grammar's best path.
     int pathPhones() const;
+    int pathWordFrames() const;
     // Which rule rejects the phrase heard, or empty.
     std::string rejection(size_t phraseWords) const;
     // Whether the quiet after the speech has reached a point where an early end is looked at.

@@ -316,7 +316,7 @@ TEST_F(PhonalyxTest, TheDecisionLogSaysWhatEachUtteranceWasJudgedOn) {
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
     EXPECT_THAT(line, StartsWith("WALK_FORWARD\tWALK_FORWARD\t")) << "the phrase heard and the answer";
-    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 14);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 16);
     ASSERT_TRUE(std::getline(in, line));
     const auto fields = quillon::Split(line, '\t', true);
     ASSERT_GE(fields.size(), 15U);
