@@ -20,6 +20,7 @@
 #include "VoiceCommandRouter.h"
 #include "VoiceListener.h"
 #include "VoiceVocabulary.h"
+#include "WaveRecord.h"
 
 #include <QCoreApplication>
 
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
     session.recoThread().getSetContext_SyncCall().doSetContext_ext(speechFolder() + "phonalyx-ctx",
                                                                    vocabulary.contextPhrases(false, {}));
     TVoiceCommandRouter router(session);
-    TVoiceListener listener(session.recoThread(), {});
+    TVoiceListener listener(session.recoThread(), std::make_unique<TfrmWaveRecord>(), {});
     listener.setSilenceIntervals(silenceMs, 2 * silenceMs);
     std::string heard;
     QObject::connect(&listener, &TVoiceListener::recognised, [&](const QString& text, const QString&) {

@@ -7,6 +7,7 @@
 #include "VoiceListener.h"
 #include "VoiceVocabulary.h"
 #include "VolumeThresholds.h"
+#include "WaveRecord.h"
 
 #include <ostream>
 
@@ -21,7 +22,7 @@ constexpr auto kEngineStartLimit = std::chrono::seconds(60);
 THeadlessListener::THeadlessListener(TQuillonSession& session, std::ostream& out, std::ostream& err,
                                      const std::string& deviceName)
     : THeadlessRun(session, out, err), router_(session) {
-    listener_ = new TVoiceListener(session.recoThread(), {}, this);
+    listener_ = new TVoiceListener(session.recoThread(), std::make_unique<TfrmWaveRecord>(), {}, this);
     listener_->setDeviceName(deviceName);
     connect(listener_, &TVoiceListener::recognised, this,
             [this](const QString& text, const QString&) { recognised(text.toStdString()); });

@@ -13,6 +13,7 @@
 #include "VoiceCommandToScript.h"
 #include "VoiceControl.h"
 #include "VoiceListener.h"
+#include "WaveRecord.h"
 #include "WindowPlacement.h"
 
 #include <QHBoxLayout>
@@ -41,7 +42,7 @@ TfrmTestVoiceCommand::TfrmTestVoiceCommand(TfrmVoiceControl& voiceControl, TReco
     : QDialog(parent), voiceControl_(voiceControl), thread_(thread) {
     setObjectName("frmTestVoiceCommand");
     setWindowTitle("Test Voice Command");
-    listener_ = new TVoiceListener(thread, std::move(shuttingDown), this);
+    listener_ = new TVoiceListener(thread, std::make_unique<TfrmWaveRecord>(), std::move(shuttingDown), this);
     auto* rows = new QVBoxLayout(this);
     memoInstructions_ = new TInstructionsBox(this);
     memoInstructions_->setObjectName("memoInstructions");

@@ -21,6 +21,7 @@
 #include "VoiceCommandEditor.h"
 #include "VoiceCommandToScript.h"
 #include "VoiceControlHost.h"
+#include "WaveRecord.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -97,7 +98,8 @@ TfrmVoiceControl::TfrmVoiceControl(TQuillonSession& session, TVoiceControlHost& 
     setObjectName("frmVoiceControl");
     setWindowTitle("Voice Control");
     listener_ = new TVoiceListener(
-        session.recoThread(), [&host] { return host.isShuttingDown(); }, this);
+        session.recoThread(), std::make_unique<TfrmWaveRecord>(), [&host] { return host.isShuttingDown(); },
+        this);
     statusWindow_ = new TfrmStatusMessage(this);
     voiceCommandTester_ = new TfrmTestVoiceCommand(
         *this, session.recoThread(), [&host] { return host.isShuttingDown(); }, this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioQueue.h"
+#include "Microphone.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>
@@ -20,40 +21,35 @@ class TMessageTarget;
 // queue's buffers (an eighth of a second each at 8000 samples per second) and tells its client of each
 // one with WM_NEW_AUDIO. Lives on the main thread; the recognition thread only takes buffers out of its
 // queue, which is locked, through a TQueueAudioSource.
-class TfrmWaveRecord : public QObject {
+class TfrmWaveRecord : public QObject, public TMicrophone {
     Q_OBJECT
 
 public:
-    // The program is shutting down: closing then also stops the recording.
-    using TShutdownStatus = std::function<bool()>;
-    static constexpr const char* kWaveMapper = "WAVEMAPPER";
-    static constexpr int kPcm = 1;
-
     explicit TfrmWaveRecord(QObject* parent = nullptr);
     ~TfrmWaveRecord() override;
 
     // deviceName: the description of an input device, or "WAVEMAPPER" for the system's default.
     void startListening(TMessageTarget* client, int sampleRate, const std::string& deviceName, int formatTag,
-                        int bitsPerSample, int channels, TShutdownStatus shutdownStatus);
+                        int bitsPerSample, int channels, TShutdownStatus shutdownStatus) override;
     void openWaveDevice(int sampleRate, int channels, const std::string& deviceName, int formatTag,
                         int bitsPerSample);
-    void stopListening();
+    void stopListening() override;
     void closeWaveDevice();
     // Closing only hides the recorder; while the program shuts down it also stops recording.
     void close();
     void ShutDown();
 
-    void flushQueue();
+    void flushQueue() override;
 
     // A block of recorded audio as the device hands it over (what MM_WIM_DATA carried): queued as one
     // buffer, a short block padded with silence. Main thread.
     void queueRecordedBlock(const uint8_t* bytes, size_t count);
 
-    bool listening() const { return listening_; }
+    bool listening() const override { return listening_; }
     bool deviceOpen() const { return deviceOpen_; }
-    const std::string& lastError() const { return lastError_; }
+    const std::string& lastError() const override { return lastError_; }
     int bytesPerBuffer() const { return bytesPerBuffer_; }
-    TAudioQueue& queue() { return *queue_; }
+    TAudioQueue& queue() override { return *queue_; }
 
 private:
     void readAudio();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AudioQueue.h"
+#include "Microphone.h"
 #include "QueueAudioSource.h"
-#include "WaveRecord.h"
 #include "WindowMessages.h"
 
 #include <QElapsedTimer>
@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QTimer;
@@ -18,10 +19,11 @@ namespace quillon {
 
 class TRecoThread;
 
-// The microphone side of voice control, shared by the voice control window and the headless listener:
-// recognition runs (the recorder feeding the recognition thread, one utterance after another), timed
-// recordings and the engine's microphone calibration. Receives the recorder's and the recognition
-// thread's posted messages on the main thread and reports what matters as signals. Main thread.
+// The listening loop of voice control, shared by the voice control window, the phrase tester and the
+// headless listener: recognition runs (the microphone feeding the recognition thread, one utterance
+// after another), timed recordings and the engine's microphone calibration. Receives the microphone's
+// and the recognition thread's posted messages on the main thread and reports what matters as signals.
+// Main thread.
 class TVoiceListener : public QObject, public TMessageTarget {
     Q_OBJECT
 
@@ -32,8 +34,8 @@ public:
     // A recorder that has sent nothing for this long has lost its device.
     static constexpr std::chrono::milliseconds kSilentDeviceLimit{3000};
 
-    TVoiceListener(TRecoThread& thread, TfrmWaveRecord::TShutdownStatus shuttingDown,
-                   QObject* parent = nullptr);
+    TVoiceListener(TRecoThread& thread, std::unique_ptr<TMicrophone> microphone,
+                   TMicrophone::TShutdownStatus shuttingDown, QObject* parent = nullptr);
     ~TVoiceListener() override;
 
     // A call's audio that replaces the microphone while a call is on (the Skype link's); null for none.
@@ -60,10 +62,10 @@ public:
     void startMicrophoneCalibration(TRecordingComplete complete);
 
     bool recognitionRunning() const { return recognitionRunning_; }
-    bool listening() const { return recorder_.listening(); }
+    bool listening() const { return microphone_->listening(); }
     TMode mode() const { return mode_; }
     TAudioQueue& queue() { return queue_; }
-    TfrmWaveRecord& recorder() { return recorder_; }
+    TMicrophone& microphone() { return *microphone_; }
     int stragglerBufferCount() const { return stragglerBufferCount_; }
 
     // From the recorder and the recognition thread, any thread: handled on the main thread.
@@ -96,13 +98,13 @@ private:
     void checkDevice();
 
     TRecoThread& thread_;
-    TfrmWaveRecord recorder_;
-    TQueueAudioSource recorderAudio_{recorder_.queue()};
+    std::unique_ptr<TMicrophone> microphone_;
+    TQueueAudioSource recorderAudio_{microphone_->queue()};
     TCallAudioSource* callAudio_ = nullptr;
-    TfrmWaveRecord::TShutdownStatus shuttingDown_;
+    TMicrophone::TShutdownStatus shuttingDown_;
     // What timed recordings and the calibration collect.
     TAudioQueue queue_{100, kSampleRate};
-    std::string deviceName_ = TfrmWaveRecord::kWaveMapper;
+    std::string deviceName_ = TMicrophone::kWaveMapper;
     int silenceMs_ = 300;
     int failsafeMs_ = 600;
     TMode mode_ = mdRecognition;

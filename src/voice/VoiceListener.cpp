@@ -16,16 +16,17 @@ constexpr int kDeviceWatchMs = 500;
 
 } // namespace
 
-TVoiceListener::TVoiceListener(TRecoThread& thread, TfrmWaveRecord::TShutdownStatus shuttingDown,
-                               QObject* parent)
-    : QObject(parent), thread_(thread), shuttingDown_(std::move(shuttingDown)) {
+TVoiceListener::TVoiceListener(TRecoThread& thread, std::unique_ptr<TMicrophone> microphone,
+                               TMicrophone::TShutdownStatus shuttingDown, QObject* parent)
+    : QObject(parent), thread_(thread), microphone_(std::move(microphone)),
+      shuttingDown_(std::move(shuttingDown)) {
     deviceWatch_ = new QTimer(this);
     deviceWatch_->setInterval(kDeviceWatchMs);
     connect(deviceWatch_, &QTimer::timeout, this, &TVoiceListener::checkDevice);
 }
 
 TVoiceListener::~TVoiceListener() {
-    recorder_.stopListening();
+    microphone_->stopListening();
     thread_.releaseAudioSource(&recorderAudio_);
     setCallAudio(nullptr);
     thread_.releaseClient(this);
@@ -78,15 +79,15 @@ void TVoiceListener::startRecorder() {
     recordingDone_ = false;
     nestingReported_ = false;
     audioSeen_ = false;
-    recorder_.flushQueue();
-    recorder_.startListening(this, kSampleRate, deviceName_, TfrmWaveRecord::kPcm, 16, 1, shuttingDown_);
+    microphone_->flushQueue();
+    microphone_->startListening(this, kSampleRate, deviceName_, TMicrophone::kPcm, 16, 1, shuttingDown_);
     sinceLastBuffer_.start();
     deviceWatch_->start();
 }
 
 void TVoiceListener::stopListening() {
     if (!(shuttingDown_ && shuttingDown_())) {
-        recorder_.stopListening();
+        microphone_->stopListening();
         trace("voice", "[ QUILLON ] Stopping utterance.");
         try {
             thread_.getEndUtterance_SyncCall().doEndUtterance_ext();
@@ -126,7 +127,7 @@ void TVoiceListener::handle(uint32_t message, uint32_t wParam, uint32_t lParam) 
         emit recognised(QString::fromStdString(text), QString::fromStdString(statistics));
         // What arrived while the result was acted on belongs to no utterance.
         queue_.Clear();
-        recorder_.flushQueue();
+        microphone_->flushQueue();
         break;
     }
     case WM_RECO_RESULT_TOO_LONG:
@@ -156,12 +157,12 @@ void TVoiceListener::processNewAudio(uint32_t wParam) {
     if (wParam == 1) {
         // The recorder has stopped: whatever was running ends with its reason.
         const std::string error =
-            "(TfrmVoiceConrol.processNewAudio) -> " + std::string(CRLF) + recorder_.lastError();
+            "(TfrmVoiceConrol.processNewAudio) -> " + std::string(CRLF) + microphone_->lastError();
         stopListening();
         emit failed(QString::fromStdString(error));
         return;
     }
-    if (!recorder_.listening() || recordingDone_) {
+    if (!microphone_->listening() || recordingDone_) {
         ++stragglerBufferCount_;
         emit stragglersChanged(stragglerBufferCount_);
         return;
@@ -183,13 +184,13 @@ void TVoiceListener::processNewAudio(uint32_t wParam) {
         nestingReported_ = true;
         throw EQuillonError("(TfrmVoiceControl.processNewAudio) Nesting count too high.");
     }
-    if (!recorder_.listening()) {
+    if (!microphone_->listening()) {
         return;
     }
     try {
         TDynamicCharArray buffer;
         bool overflow = false;
-        recorder_.queue().takeBuffer(buffer, kSampleRate, overflow);
+        microphone_->queue().takeBuffer(buffer, kSampleRate, overflow);
         if (!buffer.empty()) {
             queue_.addBuffer(buffer);
             emit levelMeasured(TVolumeThresholds::loudestFrameLevel(
@@ -226,7 +227,7 @@ void TVoiceListener::processNewAudio(uint32_t wParam) {
 }
 
 void TVoiceListener::checkDevice() {
-    if (!recorder_.listening()) {
+    if (!microphone_->listening()) {
         deviceWatch_->stop();
         return;
     }
