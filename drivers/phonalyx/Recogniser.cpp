@@ -515,24 +515,8 @@ void TRecogniser::setCepstralMean(const std::vector<float>& mean) {
     }
 }
 
-int TRecogniser::pathWordFrames() const {
-    int frames = 0;
-    for (ps_seg_t* segment = ps_seg_iter(grammar_->get()); segment != nullptr;
-         segment = ps_seg_next(segment)) {
-        const std::string word = ps_seg_word(segment);
-        if (pronunciations_.count(word.substr(0, word.find('('))) == 0) {
-            continue; // silence, fillers
-        }
-        int start = 0;
-        int end = 0;
-        ps_seg_frames(segment, &start, &end);
-        frames += end - start + 1;
-    }
-    return frames;
-}
-
-int TRecogniser::pathPhones() const {
-    int phones = 0;
+TRecogniser::TPathLength TRecogniser::pathLength() const {
+    TPathLength length;
     for (ps_seg_t* segment = ps_seg_iter(grammar_->get()); segment != nullptr;
          segment = ps_seg_next(segment)) {
         std::string word = ps_seg_word(segment);
@@ -541,12 +525,16 @@ int TRecogniser::pathPhones() const {
         const auto found = pronunciations_.find(word.substr(0, open));
         if (found == pronunciations_.end() || variant < 0 ||
             variant >= static_cast<int>(found->second.size())) {
-            continue;
+            continue; // silence, fillers
         }
         const std::string& pronunciation = found->second[static_cast<size_t>(variant)];
-        phones += 1 + static_cast<int>(std::count(pronunciation.begin(), pronunciation.end(), ' '));
+        length.phones += 1 + static_cast<int>(std::count(pronunciation.begin(), pronunciation.end(), ' '));
+        int start = 0;
+        int end = 0;
+        ps_seg_frames(segment, &start, &end);
+        length.wordFrames += end - start + 1;
     }
-    return phones;
+    return length;
 }
 
 namespace {
@@ -761,10 +749,11 @@ std::string TRecogniser::decide() {
     const auto phrase = garbage ? phraseByWords_.end() : phraseByWords_.find(blankJoined(words));
     if (phrase != phraseByWords_.end()) {
         r.phrase = phrase->second;
-        r.phones = pathPhones();
+        const TPathLength length = pathLength();
+        r.phones = length.phones;
         r.framesPerPhone =
             r.phones == 0 ? 0.0 : r.speechMs / static_cast<double>(TEndpointer::kFrameMs) / r.phones;
-        r.wordFramesPerPhone = r.phones == 0 ? 0.0 : pathWordFrames() / static_cast<double>(r.phones);
+        r.wordFramesPerPhone = r.phones == 0 ? 0.0 : length.wordFrames / static_cast<double>(r.phones);
         if (frames > 0 && loop_) {
             r.confidence = (phraseScore - loop_->acousticScore().first) / frames;
         }

@@ -120,8 +120,13 @@ private:
     void feed(const int16_t* samples, size_t count);
     std::string decide();
     // Phones of the grammar's best path.
-    int pathPhones() const;
-    int pathWordFrames() const;
+    // The phones of the best path's words and the frames those words take (silences and fillers
+    // left out), in one walk of the path.
+    struct TPathLength {
+        int phones = 0;
+        int wordFrames = 0;
+    };
+    TPathLength pathLength() const;
     // Which rule rejects the phrase heard, or empty.
     std::string rejection(size_t phraseWords) const;
     // Whether the quiet after the speech has reached a point where an early end is looked at.

@@ -24,7 +24,6 @@ TWiiInput::TWiiInput(TQuillonSession& session)
     link_.dataReportHandler = [this](uint8_t id, const TWiiReportData& data, TWiiDataSample& sample) {
         map_.dataReportToEvent(id, data, sample, link_.samples, link_.recording, link_.nunchakuAttached);
     };
-    play_ = std::make_unique<TWiiMoteEventHandler_play>(*this);
 }
 
 TWiiInput::~TWiiInput() {
@@ -166,34 +165,30 @@ void TWiiInput::removeLinkObserver(TWiiMoteLinkObserver& observer) {
                          linkObservers_.end());
 }
 
-void TWiiInput::historyLine(const std::string& line) {
+void TWiiInput::tellLinkObservers(const std::function<void(TWiiMoteLinkObserver&)>& tell) {
     for (TWiiMoteLinkObserver* o : linkObservers_) {
-        o->historyLine(line);
+        tell(*o);
     }
+}
+
+void TWiiInput::historyLine(const std::string& line) {
+    tellLinkObservers([&](TWiiMoteLinkObserver& o) { o.historyLine(line); });
 }
 
 void TWiiInput::attachmentChanged() {
-    for (TWiiMoteLinkObserver* o : linkObservers_) {
-        o->attachmentChanged();
-    }
+    tellLinkObservers([](TWiiMoteLinkObserver& o) { o.attachmentChanged(); });
 }
 
 void TWiiInput::devicesChanged() {
-    for (TWiiMoteLinkObserver* o : linkObservers_) {
-        o->devicesChanged();
-    }
+    tellLinkObservers([](TWiiMoteLinkObserver& o) { o.devicesChanged(); });
 }
 
 void TWiiInput::ledTimerChanged(bool running) {
-    for (TWiiMoteLinkObserver* o : linkObservers_) {
-        o->ledTimerChanged(running);
-    }
+    tellLinkObservers([&](TWiiMoteLinkObserver& o) { o.ledTimerChanged(running); });
 }
 
 void TWiiInput::reportError(const std::string& message) {
-    for (TWiiMoteLinkObserver* o : linkObservers_) {
-        o->reportError(message);
-    }
+    tellLinkObservers([&](TWiiMoteLinkObserver& o) { o.reportError(message); });
 }
 
 } // namespace quillon

@@ -82,6 +82,7 @@ public:
     TWiiDataConformed& lastConformed() { return lastConformed_; }
     const std::string& patternsFileName() const { return patternsFileName_; }
 
+    // The mode handlers, made by prepare().
     TWiiMoteEventHandler_calibrate* calibrateHandler() const { return calibrate_.get(); }
     TWiiMoteEventHandler_practice* practiceHandler() const { return practice_.get(); }
     TWiiMoteEventHandler_play* playHandler() const { return play_.get(); }
@@ -97,6 +98,7 @@ private:
     void post(uint32_t message, uint32_t wParam, uint32_t lParam) override;
 
     void wake();
+    void tellLinkObservers(const std::function<void(TWiiMoteLinkObserver&)>& tell);
     void handleEvent(uint32_t message, uint32_t wParam);
 
     TQuillonSession& session_;
