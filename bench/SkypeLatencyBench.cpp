@@ -19,13 +19,13 @@
 #include "RecordingBus.h"
 #include "RobotList.h"
 #include "SharedConstants.h"
-#include "SkypeCommManager.h"
 #include "SkypeInterface.h"
 #include "SkypeLink.h"
 #include "SpeechFeeder.h"
 #include "TempTree.h"
 #include "VoiceControl.h"
 #include "VoiceControlHost.h"
+#include "WaveRecord.h"
 #include "WaveStuff.h"
 
 #include <QApplication>
@@ -125,9 +125,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     Host host;
-    TfrmVoiceControl voiceControl(session, host);
-    TSkypeCommManager manager;
-    TfrmSkypeInterface skype(session, manager, voiceControl, host, platformSkypeServices());
+    TfrmVoiceControl voiceControl(session, session.assembleVoiceInput(std::make_unique<TfrmWaveRecord>(), {}),
+                                  host);
+    TfrmSkypeInterface skype(session, session.assembleCallerInput(platformSkypeServices()), voiceControl,
+                             host);
     voiceControl.setStartedForSkypeLink(true);
     voiceControl.show();
     processUntil([&] { return voiceControl.startedUp() && host.ready; }, std::chrono::seconds(30));

@@ -1,10 +1,10 @@
 // End of speech to infrared on the whole voice control road: generated speech spoken into a private
 // PulseAudio server (as a microphone would, in real time), Qt Multimedia's recorder, the recognition
-// thread and the real speech server, the phrase router, the playback engine, the LEGO tower's sender,
-// and an emulated tower that decodes what would reach the robot. For each utterance: the time from
-// the last speech sample to the first pulse of the first frame that follows, and whether the phrase's
-// own command arrived.
-// Run: tests/voice/with-pulseaudio build/with-emulated-devices build/bin/voice_latency_bench
+// thread and the real speech server, the session's voice input with its phrase router, the playback engine,
+// the LEGO tower's sender, and an emulated tower that decodes what would reach the robot. For each utterance:
+// the time from the last speech sample to the first pulse of the first frame that follows, and whether the
+// phrase's own command arrived. Run: tests/voice/with-pulseaudio build/with-emulated-devices
+// build/bin/voice_latency_bench
 //      [--silence MS] [--voices N]
 
 #include "AppPaths.h"
@@ -17,7 +17,7 @@
 #include "RobotList.h"
 #include "SpeechFeeder.h"
 #include "TempTree.h"
-#include "VoiceCommandRouter.h"
+#include "VoiceInput.h"
 #include "VoiceListener.h"
 #include "VoiceVocabulary.h"
 #include "WaveRecord.h"
@@ -49,6 +49,17 @@ constexpr Phrase kPhrases[] = {
 };
 const char* const kVoices[] = {"flite:kal16",          "flite:awb", "festival:kal_diphone",
                                "festival:ked_diphone", "flite:slt", "en-us"};
+
+// Keeps the last phrase the voice input acted on.
+struct HeardPhrases : TVoiceInputObserver {
+    void phraseActedOn(const std::string& text, const std::string&, const TVoiceAction&) override {
+        last = text;
+    }
+    void phraseFailed(const std::string& text, const std::string&, std::exception_ptr) override {
+        last = text;
+    }
+    std::string last;
+};
 
 bool processUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto end = Clock::now() + timeout;
@@ -101,17 +112,13 @@ int main(int argc, char** argv) {
     const TVoiceVocabulary vocabulary(session.commandDatabase(), session.voiceToScript());
     session.recoThread().getSetContext_SyncCall().doSetContext_ext(speechFolder() + "phonalyx-ctx",
                                                                    vocabulary.contextPhrases(false, {}));
-    TVoiceCommandRouter router(session);
-    TVoiceListener listener(session.recoThread(), std::make_unique<TfrmWaveRecord>(), {});
-    listener.setSilenceIntervals(silenceMs, 2 * silenceMs);
-    std::string heard;
-    QObject::connect(&listener, &TVoiceListener::recognised, [&](const QString& text, const QString&) {
-        heard = text.toStdString();
-        router.actOn(heard);
-        listener.beginNextUtterance();
-    });
-    QObject::connect(&listener, &TVoiceListener::speechHeard, [&] { router.speechHeard(); });
-    listener.startRecognition();
+    // The session's voice input, as the program assembles it.
+    TVoiceInput& input = session.assembleVoiceInput(std::make_unique<TfrmWaveRecord>(), {});
+    input.listener().setSilenceIntervals(silenceMs, 2 * silenceMs);
+    HeardPhrases heardPhrases;
+    input.addObserver(&heardPhrases);
+    std::string& heard = heardPhrases.last;
+    input.startRecognition();
     processUntil([] { return false; }, std::chrono::milliseconds(1500));
 
     std::vector<double> latencies;
@@ -144,7 +151,8 @@ int main(int argc, char** argv) {
                         found ? "ok" : "MISSED");
         }
     }
-    listener.stopListening();
+    input.stopListening();
+    input.removeObserver(&heardPhrases);
     std::printf("\nsilence interval %d ms, %d utterances, %d voices\n", silenceMs, total, voices);
     std::printf("end-to-end accuracy: %d of %d (%.1f %%)\n", right, total,
                 100.0 * right / std::max(1, total));

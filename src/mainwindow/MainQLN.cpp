@@ -25,7 +25,6 @@
 #include "SettingsCheck.h"
 #include "SharedConstants.h"
 #include "ShellOpen.h"
-#include "SkypeCommManager.h"
 #include "SkypeInterface.h"
 #include "StatusMessage.h"
 #include "SystemMessages.h"
@@ -35,7 +34,9 @@
 #include "VideoHelp.h"
 #include "VirtualRobot.h"
 #include "VoiceControl.h"
+#include "VoiceInput.h"
 #include "WaveOutWrapper.h"
+#include "WaveRecord.h"
 #include "WiiInput.h"
 #include "WiiMap.h"
 #include "WiiMapCommandPicker.h"
@@ -351,7 +352,9 @@ void TfrmMain::startUp() {
     timWhoIsHere_->start();
     loadNewsPage(ini, signature);
     workshop_ = new TfrmScriptShop(*session_, *this, this);
-    voiceControl_ = new TfrmVoiceControl(*session_, *this, this);
+    TVoiceInput& voiceInput =
+        session_->assembleVoiceInput(std::make_unique<TfrmWaveRecord>(), [this] { return shuttingDown_; });
+    voiceControl_ = new TfrmVoiceControl(*session_, voiceInput, *this, this);
     rawFilePlayer_ = new TfrmRawFilePlayer(
         session_->recoThread(), [this](const std::string& fileName) { playWaveFile(fileName); }, this);
     voiceControl_->setWindowFlag(Qt::Window);
@@ -371,9 +374,8 @@ void TfrmMain::startUp() {
         *session_, *hidReader_, *wiiMapCommandPicker_, *activations_, videoHelp_,
         [this] { return shuttingDown_; }, this);
     wiiMapEditor_->setWindowFlag(Qt::Window);
-    skypeCommManager_ = std::make_unique<TSkypeCommManager>();
-    skypeInterface_ = new TfrmSkypeInterface(*session_, *skypeCommManager_, *voiceControl_, *this,
-                                             platformSkypeServices(), this);
+    skypeInterface_ = new TfrmSkypeInterface(
+        *session_, session_->assembleCallerInput(platformSkypeServices()), *voiceControl_, *this, this);
     skypeInterface_->setWindowFlag(Qt::Window);
     startedUp_ = true;
     trace("main", "Initialization completed.");

@@ -32,7 +32,6 @@ class TWaveOutWrapper;
 class TfrmVirtualRobot;
 class TfrmVoiceControl;
 class TfrmSkypeInterface;
-class TSkypeCommManager;
 class TfrmVideoHelp;
 class TInstructionsBox;
 class TQuillonSession;
@@ -136,7 +135,6 @@ private:
     TfrmTransfer* transfer_ = nullptr;
     TfrmVirtualRobot* virtualRobot_ = nullptr;
     QAction* actVirtualRobot_ = nullptr;
-    std::unique_ptr<TSkypeCommManager> skypeCommManager_;
     TfrmSkypeInterface* skypeInterface_ = nullptr;
     TfrmHIDReader* hidReader_ = nullptr;
     TfrmWiiMapEditor* wiiMapEditor_ = nullptr;

@@ -1,13 +1,16 @@
 #include "QuillonSession.h"
 
 #include "AppPaths.h"
+#include "CallerInput.h"
 #include "FileHelpers.h"
 #include "PlaySapienThread.h"
+#include "QuillonError.h"
 #include "RecoThread.h"
 #include "RobotList.h"
 #include "ScriptPlayControl.h"
 #include "SharedConstants.h"
 #include "Trace.h"
+#include "VoiceInput.h"
 #include "WiiInput.h"
 
 namespace quillon {
@@ -95,6 +98,37 @@ TWiiInput& TQuillonSession::wiiInput() {
     return *wiiInput_;
 }
 
+TVoiceInput& TQuillonSession::assembleVoiceInput(std::unique_ptr<TMicrophone> microphone,
+                                                 TMicrophone::TShutdownStatus shuttingDown) {
+    if (voiceInput_) {
+        throw EQuillonError("(TQuillonSession.assembleVoiceInput) The voice input is assembled already.");
+    }
+    voiceInput_ = std::make_unique<TVoiceInput>(*this, std::move(microphone), std::move(shuttingDown));
+    return *voiceInput_;
+}
+
+TVoiceInput& TQuillonSession::voiceInput() {
+    if (!voiceInput_) {
+        throw EQuillonError("(TQuillonSession.voiceInput) The voice input was not assembled.");
+    }
+    return *voiceInput_;
+}
+
+TCallerInput& TQuillonSession::assembleCallerInput(const TSkypeServices& services) {
+    if (callerInput_) {
+        throw EQuillonError("(TQuillonSession.assembleCallerInput) The caller input is assembled already.");
+    }
+    callerInput_ = std::make_unique<TCallerInput>(*this, voiceInput(), services);
+    return *callerInput_;
+}
+
+TCallerInput& TQuillonSession::callerInput() {
+    if (!callerInput_) {
+        throw EQuillonError("(TQuillonSession.callerInput) The caller input was not assembled.");
+    }
+    return *callerInput_;
+}
+
 void TQuillonSession::shutDown() {
     if (shutDownDone_) {
         return;
@@ -102,6 +136,10 @@ void TQuillonSession::shutDown() {
     shutDownDone_ = true;
     // The remote's read threads stop before the commands they would send have nowhere to go.
     wiiInput_.reset();
+    // The caller goes before the voice input it feeds; the listening ends while the recognition
+    // thread can still end its utterance.
+    callerInput_.reset();
+    voiceInput_.reset();
     if (recoThread_) {
         recoThread_->terminate();
     }

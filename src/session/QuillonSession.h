@@ -4,6 +4,7 @@
 #include "InfraredDevice.h"
 #include "InstanceMessenger.h"
 #include "LiveCommandPort.h"
+#include "Microphone.h"
 #include "PassParameters.h"
 #include "RobosapienCommands.h"
 #include "RobotDataPreparation.h"
@@ -23,7 +24,10 @@ namespace quillon {
 
 class TPlaySapienThread;
 class TRecoThread;
+class TCallerInput;
 class TScriptPlayControl;
+struct TSkypeServices;
+class TVoiceInput;
 class TWiiInput;
 
 // The objects that live for a whole run with one robot, built in the start-up order and freed in
@@ -89,6 +93,17 @@ public:
     // The Wii remote as a live input, made on first use (it loads the robot's Wii map, which raises
     // when the file is bad). Main thread only.
     TWiiInput& wiiInput();
+    // Voice as a live input, on the microphone the program's assembly brings (the windows' recorder,
+    // the headless listener's); once, before voiceInput(). shuttingDown: the program is shutting down.
+    TVoiceInput& assembleVoiceInput(std::unique_ptr<TMicrophone> microphone,
+                                    TMicrophone::TShutdownStatus shuttingDown);
+    // Raises when it was not assembled.
+    TVoiceInput& voiceInput();
+    // A remote caller as a live input, through the platform's Skype services; after the voice input,
+    // once.
+    TCallerInput& assembleCallerInput(const TSkypeServices& services);
+    // Raises when it was not assembled.
+    TCallerInput& callerInput();
 
 private:
     const TRobotList& robots_;
@@ -112,6 +127,8 @@ private:
     std::unique_ptr<TScriptPlayControl> playControl_;
     std::unique_ptr<TRecoThread> recoThread_;
     std::unique_ptr<TWiiInput> wiiInput_;
+    std::unique_ptr<TVoiceInput> voiceInput_;
+    std::unique_ptr<TCallerInput> callerInput_;
     bool recoThreadStarted_ = false;
     bool playThreadStarted_ = false;
     bool shutDownDone_ = false;

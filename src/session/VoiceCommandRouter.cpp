@@ -46,7 +46,7 @@ TVoiceAction TVoiceCommandRouter::actOn(const std::string& recognisedText) {
         play.changeScript(action.detail);
     } else if (command != nullptr) {
         if (ignoreOff || !session_.playThread().getIgnoreStatus()) {
-            voiceRecoCommandToRobot(phrase);
+            sendCommand(*command);
             action = {TVoiceAction::vaCommand, phrase, lastCommandName_};
         } else {
             action = {TVoiceAction::vaIgnored, phrase, command->commandName};
@@ -60,13 +60,15 @@ void TVoiceCommandRouter::speechHeard() {
 }
 
 void TVoiceCommandRouter::voiceRecoCommandToRobot(const std::string& phrase) {
-    const TCommandDetails* command = session_.commandDatabase().getCommandByRecoPhrase(phrase);
-    if (command == nullptr) {
-        return;
+    if (const TCommandDetails* command = session_.commandDatabase().getCommandByRecoPhrase(phrase)) {
+        sendCommand(*command);
     }
-    if (command->specialUsageLabel != LABEL_AGAIN) {
-        session_.liveCommands().play(command->commandName);
-        lastCommandName_ = command->commandName;
+}
+
+void TVoiceCommandRouter::sendCommand(const TCommandDetails& command) {
+    if (command.specialUsageLabel != LABEL_AGAIN) {
+        session_.liveCommands().play(command.commandName);
+        lastCommandName_ = command.commandName;
     } else if (!lastCommandName_.empty()) {
         trace("voice", "(VOICERECO) Repeating last command (" + lastCommandName_ + ").");
         session_.liveCommands().play(lastCommandName_);

@@ -5,6 +5,7 @@
 
 namespace quillon {
 
+class TCommandDetails;
 class TQuillonSession;
 
 // What voice control did with a recognised phrase.
@@ -44,6 +45,7 @@ public:
     const std::string& lastCommandName() const { return lastCommandName_; }
 
 private:
+    void sendCommand(const TCommandDetails& command);
     void sendStop(const char* context);
 
     TQuillonSession& session_;

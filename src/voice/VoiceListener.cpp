@@ -69,6 +69,7 @@ void TVoiceListener::startRecognition() {
         throw;
     }
     recognitionRunning_ = true;
+    emit recognitionStarted();
 }
 
 void TVoiceListener::beginNextUtterance() {
@@ -124,7 +125,7 @@ void TVoiceListener::handle(uint32_t message, uint32_t wParam, uint32_t lParam) 
     case WM_RECO_RESULT: {
         const std::string statistics = thread_.takePostedText(wParam);
         const std::string text = thread_.takePostedText(lParam);
-        emit recognised(QString::fromStdString(text), QString::fromStdString(statistics));
+        emit recognised(text, statistics);
         // What arrived while the result was acted on belongs to no utterance.
         queue_.Clear();
         microphone_->flushQueue();

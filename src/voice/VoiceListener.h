@@ -72,7 +72,9 @@ public:
     void post(uint32_t message, uint32_t wParam, uint32_t lParam) override;
 
 signals:
-    void recognised(const QString& text, const QString& statistics);
+    // A recognition run was opened.
+    void recognitionStarted();
+    void recognised(const std::string& text, const std::string& statistics);
     void utteranceTooLong();
     // The open utterance has speech in it, so a command may follow; again every second while it goes on.
     void speechHeard();

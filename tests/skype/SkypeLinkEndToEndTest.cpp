@@ -18,7 +18,6 @@
 #include "RobotList.h"
 #include "ScriptShop.h"
 #include "SharedConstants.h"
-#include "SkypeCommManager.h"
 #include "SkypeInterface.h"
 #include "SkypeLink.h"
 #include "SpeechFeeder.h"
@@ -32,6 +31,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -56,7 +56,6 @@ private:
     std::unique_ptr<TempTree> tree_;
     std::unique_ptr<SpeechFeeder> feeder_;
     std::unique_ptr<EmulatedLegoTower> tower_;
-    std::unique_ptr<TSkypeCommManager> manager_;
     std::unique_ptr<TfrmSkypeInterface> skype_;
     std::unique_ptr<QProcess> simulator_;
     QStringList simulatorLines_;
@@ -70,9 +69,8 @@ private:
         if (QTest::currentTestFailed()) {
             return;
         }
-        manager_ = std::make_unique<TSkypeCommManager>();
-        skype_ = std::make_unique<TfrmSkypeInterface>(*session_, *manager_, *voice_, host_,
-                                                      platformSkypeServices());
+        skype_ = std::make_unique<TfrmSkypeInterface>(
+            *session_, session_->assembleCallerInput(platformSkypeServices()), *voice_, host_);
         voice_->setStartedForSkypeLink(true);
         showVoiceControl();
         if (QTest::currentTestFailed()) {
@@ -144,6 +142,9 @@ private:
         QVERIFY(QTest::qWaitFor([&] { return skype_->skypeCallAudio().videoSendStarted(); }, 30000));
         QVERIFY(voice_->recognitionRunning());
         QVERIFY(!voice_->listener().listening()); // the microphone stays closed during the call
+        // Voice control shows the run the link started as its own: the user can halt it there.
+        QVERIFY(voice_->findChild<QPushButton*>("cmdHaltRecognition")->isEnabled());
+        QVERIFY(!voice_->findChild<QPushButton*>("cmdRecognizeSpeech")->isEnabled());
     }
 
     // The caller says the text, in one voice after another, until done() holds.
@@ -204,10 +205,6 @@ private slots:
             simulator_.reset();
         }
         skype_.reset();
-        // The manager outlives the windows that use it, and the session the manager.
-        voice_.reset();
-        shop_.reset();
-        manager_.reset();
         closeVoiceControl();
         tower_.reset();
         feeder_.reset();

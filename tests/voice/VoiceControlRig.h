@@ -11,7 +11,9 @@
 #include "ScriptShop.h"
 #include "VoiceControl.h"
 #include "VoiceControlHost.h"
+#include "VoiceInput.h"
 #include "WaveOutWrapper.h"
+#include "WaveRecord.h"
 #include "WorkshopHost.h"
 
 #include <QtTest>
@@ -57,7 +59,8 @@ protected:
                                                      &bus_, 4242);
         session_->startPlayThread();
         shop_ = std::make_unique<TfrmScriptShop>(*session_, host_);
-        voice_ = std::make_unique<TfrmVoiceControl>(*session_, host_);
+        TVoiceInput& input = session_->assembleVoiceInput(std::make_unique<TfrmWaveRecord>(), {});
+        voice_ = std::make_unique<TfrmVoiceControl>(*session_, input, host_);
         shop_->addCommandTabHost(voice_.get());
         shop_->show();
         QVERIFY(QTest::qWaitFor([&] { return shop_->startedUp(); }, 5000));

@@ -21,23 +21,27 @@ constexpr auto kEngineStartLimit = std::chrono::seconds(60);
 
 THeadlessListener::THeadlessListener(TQuillonSession& session, std::ostream& out, std::ostream& err,
                                      const std::string& deviceName)
-    : THeadlessRun(session, out, err), router_(session) {
-    listener_ = new TVoiceListener(session.recoThread(), std::make_unique<TfrmWaveRecord>(), {}, this);
-    listener_->setDeviceName(deviceName);
-    connect(listener_, &TVoiceListener::recognised, this,
-            [this](const QString& text, const QString&) { recognised(text.toStdString()); });
-    connect(listener_, &TVoiceListener::speechHeard, this, [this] { router_.speechHeard(); });
-    connect(listener_, &TVoiceListener::utteranceTooLong, this, [this] {
+    : THeadlessRun(session, out, err),
+      input_(session.assembleVoiceInput(std::make_unique<TfrmWaveRecord>(), {})),
+      listener_(input_.listener()) {
+    input_.addObserver(this);
+    listener_.setDeviceName(deviceName);
+    connect(&listener_, &TVoiceListener::utteranceTooLong, this, [this] {
         out_ << "(too long: not understood)\n" << std::flush;
-        listener_->beginNextUtterance();
+        listener_.beginNextUtterance();
     });
     const auto fail = [this](const QString& message) {
         err_ << "quillonctl: " << message.toStdString() << "\n" << std::flush;
         finish(1);
     };
-    connect(listener_, &TVoiceListener::failed, this, fail);
-    connect(listener_, &TVoiceListener::threadFailed, this,
+    connect(&listener_, &TVoiceListener::failed, this, fail);
+    connect(&listener_, &TVoiceListener::threadFailed, this,
             [fail](const QString& text, uint32_t) { fail(text); });
+}
+
+THeadlessListener::~THeadlessListener() {
+    listener_.disconnect(this);
+    input_.removeObserver(this);
 }
 
 int THeadlessListener::run() {
@@ -61,27 +65,33 @@ void THeadlessListener::start() {
     const TVoiceVocabulary vocabulary(session_.commandDatabase(), session_.voiceToScript());
     const TDynamicStringArray phrases = vocabulary.contextPhrases(false, {});
     thread.getSetContext_SyncCall().doSetContext_ext(speechFolder() + "phonalyx-ctx", phrases);
-    listener_->startRecognition();
-    out_ << "Listening on " << listener_->deviceName() << " for " << session_.robotName() << " ("
+    listener_.startRecognition();
+    out_ << "Listening on " << listener_.deviceName() << " for " << session_.robotName() << " ("
          << phrases.size() << " phrases). Say TERMINATE to stop.\n"
          << std::flush;
 }
 
-void THeadlessListener::recognised(const std::string& text) {
-    TVoiceAction action;
-    try {
-        action = router_.actOn(text);
-    } catch (const std::exception& error) {
-        report(error);
-        action.phrase = text;
-    }
-    out_ << "\"" << text << "\" -> " << describe(action) << "\n" << std::flush;
+void THeadlessListener::phraseActedOn(const std::string& text, const std::string&,
+                                      const TVoiceAction& action) {
+    print(text, action);
     if (action.kind == TVoiceAction::vaTerminate) {
-        listener_->stopListening();
         finish(0);
-    } else {
-        listener_->beginNextUtterance();
     }
+}
+
+void THeadlessListener::phraseFailed(const std::string& text, const std::string&, std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        report(failure);
+    }
+    TVoiceAction nothing;
+    nothing.phrase = text;
+    print(text, nothing);
+}
+
+void THeadlessListener::print(const std::string& text, const TVoiceAction& action) {
+    out_ << "\"" << text << "\" -> " << describe(action) << "\n" << std::flush;
 }
 
 std::string THeadlessListener::describe(const TVoiceAction& action) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "HeadlessRun.h"
-#include "VoiceCommandRouter.h"
+#include "VoiceInput.h"
 
 #include <string>
 
@@ -12,13 +12,14 @@ class TVoiceListener;
 // Voice control without a window, for a robot beside a computer without a screen: listens on a
 // microphone, acts on each phrase as the voice control window does and prints what it heard and did.
 // "TERMINATE" stops the robot and ends the run.
-class THeadlessListener : public THeadlessRun {
+class THeadlessListener : public THeadlessRun, private TVoiceInputObserver {
     Q_OBJECT
 
 public:
     // deviceName: "WAVEMAPPER" for the default input, or an input device's description.
     THeadlessListener(TQuillonSession& session, std::ostream& out, std::ostream& err,
                       const std::string& deviceName);
+    ~THeadlessListener() override;
 
     int run();
 
@@ -27,10 +28,15 @@ public:
 
 private:
     void start();
-    void recognised(const std::string& text);
+    void print(const std::string& text, const TVoiceAction& action);
+    // TVoiceInputObserver
+    void phraseActedOn(const std::string& text, const std::string& statistics,
+                       const TVoiceAction& action) override;
+    void phraseFailed(const std::string& text, const std::string& statistics,
+                      std::exception_ptr error) override;
 
-    TVoiceCommandRouter router_;
-    TVoiceListener* listener_ = nullptr;
+    TVoiceInput& input_;
+    TVoiceListener& listener_;
 };
 
 } // namespace quillon

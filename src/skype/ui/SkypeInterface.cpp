@@ -54,36 +54,23 @@ TIniFile configuration() {
 
 } // namespace
 
-TfrmSkypeInterface::TfrmSkypeInterface(TQuillonSession& session, TSkypeCommManager& manager,
+TfrmSkypeInterface::TfrmSkypeInterface(TQuillonSession& session, TCallerInput& input,
                                        TfrmVoiceControl& voiceControl, TVoiceControlHost& host,
-                                       const TSkypeServices& services, QWidget* parent)
-    : QMainWindow(parent), session_(session), manager_(manager), voiceControl_(voiceControl), host_(host) {
+                                       QWidget* parent)
+    : QMainWindow(parent), session_(session), input_(input), voiceControl_(voiceControl), host_(host) {
     setObjectName("frmSkypeInterface");
     setWindowTitle("Skype Interface");
     buildWindow();
-    transport_ = services.makeTransport(TSkypeLink::kApplicationName, *this);
-    audioServer_ =
-        services.makeAudioServer([this](const uint8_t* data, size_t size) { audioArrived(data, size); },
-                                 [this](const std::string& line) { showSkypeMessage(line); },
-                                 static_cast<int>(TSkypeCallAudio::kReceiveBufferSize));
-    const int port = configuration().readInteger(SECTION_SKYPE, kAudioPortKey, 0);
-    if (!audioServer_->open(port, audioServerError_)) {
-        trace("skype", "The call audio server cannot listen: " + audioServerError_);
-    }
-    link_ = std::make_unique<TSkypeLink>(manager_, *transport_, callAudio_, session_.recoThread(), *this);
-    voiceControl_.setRemoteCaller(this);
+    input_.setObserver(this);
+    input_.setAnswerCalls(chkAnswerCalls_->isChecked());
+    connect(chkAnswerCalls_, &QCheckBox::toggled, this, [this](bool on) { input_.setAnswerCalls(on); });
+    connect(txtApprovedUser_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { input_.setApprovedUser(text.trimmed().toStdString()); });
 }
 
 TfrmSkypeInterface::~TfrmSkypeInterface() {
     shutDown();
-}
-
-TSkypeTransport& TfrmSkypeInterface::transport() {
-    return *transport_;
-}
-
-int TfrmSkypeInterface::audioPort() const {
-    return audioServer_->port();
+    input_.setObserver(nullptr);
 }
 
 // ---- The window ----
@@ -155,17 +142,6 @@ void TfrmSkypeInterface::buildWindow() {
     QMenu* window = menuBar()->addMenu("&Window");
     window->addAction("&Show Main Screen", this, [this] { host_.showMainScreen(); });
 
-    timNextEvent_ = new QTimer(this);
-    timNextEvent_->setSingleShot(true);
-    // A coarse timer may fire 5 % early: the next prompt would cut off the end of the one playing.
-    timNextEvent_->setTimerType(Qt::PreciseTimer);
-    connect(timNextEvent_, &QTimer::timeout, this, [this] {
-        try {
-            link_->nextEvent();
-        } catch (const std::exception& error) {
-            logFailure(error);
-        }
-    });
     timLED_ = new QTimer(this);
     timLED_->setInterval(kLedBlinkMs);
     connect(timLED_, &QTimer::timeout, this, &TfrmSkypeInterface::blinkLed);
@@ -220,7 +196,13 @@ void TfrmSkypeInterface::buildDiagnostics(QWidget* page) {
 
 void TfrmSkypeInterface::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    input_.setTellsCaller(true);
     activated();
+}
+
+void TfrmSkypeInterface::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    input_.setTellsCaller(isVisible());
 }
 
 void TfrmSkypeInterface::changeEvent(QEvent* event) {
@@ -231,23 +213,11 @@ void TfrmSkypeInterface::changeEvent(QEvent* event) {
 }
 
 bool TfrmSkypeInterface::event(QEvent* event) {
-    switch (TWindowMessageEvent::messageOf(event)) {
-    case WM_APP_STARTUP:
+    if (TWindowMessageEvent::messageOf(event) == WM_APP_STARTUP) {
         startUp();
         return true;
-    case WM_HANDLE_PROCESS_SKYPE_QUEUE:
-        processSkypeQueue();
-        return true;
-    case WM_ON_SKYPE_AUTHORIZATION:
-        try {
-            link_->onAuthorization();
-        } catch (const std::exception& error) {
-            logFailure(error);
-        }
-        return true;
-    default:
-        return QMainWindow::event(event);
     }
+    return QMainWindow::event(event);
 }
 
 void TfrmSkypeInterface::activated() {
@@ -267,24 +237,13 @@ void TfrmSkypeInterface::activated() {
 void TfrmSkypeInterface::startUp() {
     trace("skype", "Main thread ID is :" +
                        std::to_string(reinterpret_cast<uintptr_t>(QThread::currentThreadId())) + ".");
-    link_->startUp();
-    session_.setReducedVocabulary(true);
-    showSkypeMessage(transport_->initiateSkype() ? "Skype discovery attempt SUCCEEDED."
-                                                 : "Skype discovery attempt FAILED.");
     const TIniFile ini = configuration();
     LoadFormPosFromIniFile(*this, ini, false);
     // Nobody is approved until the user names someone.
     txtApprovedUser_->setText(fromStd(trim(ini.readString(SECTION_SKYPE, kApprovedUserKey, ""))));
     memoInstructions_->loadInstructions("skype-main-instructions.rtf", true, {}, helpFolder());
     imgLED_->setLit(false);
-    if (audioServer_->port() == 0) {
-        showSkypeMessage("ERROR: Unable to listen for the call audio: " + audioServerError_);
-    }
-    try {
-        link_->loadPrompts();
-    } catch (const std::exception& error) {
-        logFailure(error);
-    }
+    input_.startUp();
     startedUp_ = true;
     // The first activation came before start-up: the caller's phrases are built now, in server mode.
     refreshCommandList();
@@ -317,7 +276,7 @@ void TfrmSkypeInterface::closeEvent(QCloseEvent* event) {
     closeOrHide(
         *this, *event, host_.isShuttingDown(), [this] { shutDown(); },
         [this] {
-            callAudio_.stopListening();
+            input_.skypeCallAudio().stopListening();
             voiceControl_.updateSpeechEngine("TfrmSkypeInterface.Shutdown");
         });
 }
@@ -327,83 +286,13 @@ void TfrmSkypeInterface::shutDown() {
         return;
     }
     isShutDown_ = true;
-    timNextEvent_->stop();
     timLED_->stop();
-    audioServer_->close();
     statusBar()->clearMessage();
-    session_.setReducedVocabulary(false);
-    voiceControl_.setRemoteCaller(nullptr);
-    link_->shutDown();
+    input_.shutDown();
     TIniFile ini = configuration();
     SaveFormPosToIniFile(*this, ini);
     if (startedUp_) {
         ini.writeString(SECTION_SKYPE, kApprovedUserKey, txtApprovedUser_->text().trimmed().toStdString());
-    }
-}
-
-// ---- The client ----
-
-void TfrmSkypeInterface::skypeAttachStatus(TSkypeAttachStatus status) {
-    switch (status) {
-    case TSkypeAttachStatus::asAttached:
-        showSkypeMessage("!!! Connected; to terminate issue #disconnect");
-        QCoreApplication::postEvent(this, new TWindowMessageEvent(WM_ON_SKYPE_AUTHORIZATION, 0, 0));
-        break;
-    case TSkypeAttachStatus::asPendingAuthorization:
-        showSkypeMessage("!!! Pending authorization");
-        break;
-    case TSkypeAttachStatus::asRefused:
-        showSkypeMessage("!!! Connection refused");
-        break;
-    case TSkypeAttachStatus::asNotAvailable:
-        showSkypeMessage("!!! Skype API not available");
-        try {
-            link_->clientWentAway();
-        } catch (const std::exception& error) {
-            logFailure(error);
-        }
-        break;
-    case TSkypeAttachStatus::asAvailable:
-        showSkypeMessage("!!! Try to connect now (API available); issue #connect");
-        showSkypeMessage(transport_->initiateSkype() ? "LATENT Skype discovery attempt SUCCEEDED."
-                                                     : "LATENT Skype discovery attempt FAILED.");
-        break;
-    }
-}
-
-void TfrmSkypeInterface::skypeLineReceived(const std::string& line) {
-    incomingQueue_.push_back({line, std::nullopt});
-    QCoreApplication::postEvent(this, new TWindowMessageEvent(WM_HANDLE_PROCESS_SKYPE_QUEUE, 0, 0));
-}
-
-void TfrmSkypeInterface::skypeReplyReceived(const std::string& command, const std::string& reply) {
-    incomingQueue_.push_back({reply, command});
-    QCoreApplication::postEvent(this, new TWindowMessageEvent(WM_HANDLE_PROCESS_SKYPE_QUEUE, 0, 0));
-}
-
-void TfrmSkypeInterface::skypeCommandFailed(const std::string& command, const std::string& why) {
-    try {
-        manager_.commandFailed(command, why);
-    } catch (const std::exception& error) {
-        logFailure(error);
-    }
-}
-
-void TfrmSkypeInterface::processSkypeQueue() {
-    if (incomingQueue_.empty()) {
-        return;
-    }
-    const TIncomingLine incoming = std::move(incomingQueue_.front());
-    incomingQueue_.pop_front();
-    showSkypeMessage("PROCESS: Calling processNewData() with string: " + incoming.line);
-    try {
-        if (incoming.command) {
-            manager_.processReply(*incoming.command, incoming.line);
-        } else {
-            manager_.processNewData(incoming.line);
-        }
-    } catch (const std::exception& error) {
-        logFailure(error);
     }
 }
 
@@ -413,48 +302,21 @@ void TfrmSkypeInterface::sendManualCommand() {
         QMessageBox::information(this, windowTitle(), "Please enter a command.");
         return;
     }
-    if (!transport_->sendSkypeCommand(text)) {
-        showSkypeMessage("FAILED: Sending command to skype - (" + text + ")");
+    input_.sendCommand(text);
+}
+
+// ---- The caller input ----
+
+void TfrmSkypeInterface::callAudioCounted(bool recorded) {
+    const TSkypeCallAudio& audio = input_.skypeCallAudio();
+    if (recorded && audio.buffersRecorded() % kStatisticsEvery == 0) {
+        lblBuffersRecorded_->setText(QString("Buffers Recorded: %1").arg(audio.buffersRecorded()));
+    } else if (!recorded && audio.buffersIgnored() % kStatisticsEvery == 0) {
+        lblBuffersIgnored_->setText(QString("Buffers Ignored: %1").arg(audio.buffersIgnored()));
     }
 }
 
-void TfrmSkypeInterface::sendChatMessageToCaller(const std::string& text) {
-    link_->sendChatMessageToCaller(text);
-}
-
-// ---- The call's audio ----
-
-void TfrmSkypeInterface::audioArrived(const uint8_t* data, size_t size) {
-    const bool recorded = callAudio_.receive(data, size);
-    if (recorded && callAudio_.buffersRecorded() % kStatisticsEvery == 0) {
-        lblBuffersRecorded_->setText(QString("Buffers Recorded: %1").arg(callAudio_.buffersRecorded()));
-    } else if (!recorded && callAudio_.buffersIgnored() % kStatisticsEvery == 0) {
-        lblBuffersIgnored_->setText(QString("Buffers Ignored: %1").arg(callAudio_.buffersIgnored()));
-    }
-}
-
-int TfrmSkypeInterface::acceptCallAudio() {
-    // The stream is the client's: another program connecting first is refused.
-    audioServer_->setAccepting(true, transport_->clientProcess());
-    return audioServer_->port();
-}
-
-void TfrmSkypeInterface::refuseCallAudio() {
-    audioServer_->setAccepting(false);
-}
-
-// ---- TSkypeLinkHost ----
-
-bool TfrmSkypeInterface::answerCalls() const {
-    return chkAnswerCalls_->isChecked();
-}
-
-std::string TfrmSkypeInterface::approvedUser() const {
-    return txtApprovedUser_->text().trimmed().toStdString();
-}
-
-void TfrmSkypeInterface::showSkypeMessage(const std::string& text) {
-    trace("skype", text);
+void TfrmSkypeInterface::callerLogLine(const std::string& text) {
     if (!memoLog_->isVisible()) {
         return;
     }
@@ -465,17 +327,9 @@ void TfrmSkypeInterface::showSkypeMessage(const std::string& text) {
     memoLog_->appendPlainText(fromStd(text).replace("\r\n", " | ").replace('\n', " | "));
 }
 
-void TfrmSkypeInterface::startNextEventTimer(int milliseconds) {
-    timNextEvent_->start(milliseconds);
-}
-
-void TfrmSkypeInterface::stopNextEventTimer() {
-    timNextEvent_->stop();
-}
-
-void TfrmSkypeInterface::setLedBlinking(bool blinking) {
+void TfrmSkypeInterface::callInProgressChanged(bool blinking) {
     lblCallInProgress_->setEnabled(blinking);
-    statusBar()->showMessage(blinking ? "Call in progress with " + fromStd(link_->callerHandle()) + "."
+    statusBar()->showMessage(blinking ? "Call in progress with " + fromStd(input_.link().callerHandle()) + "."
                                       : "Waiting for calls.");
     if (blinking) {
         ledPhase_ = false;
@@ -489,29 +343,17 @@ void TfrmSkypeInterface::setLedBlinking(bool blinking) {
 
 void TfrmSkypeInterface::blinkLed() {
     ledPhase_ = !ledPhase_;
-    imgLED_->setColour(callAudio_.videoSendStarted() ? kVideoColour : kCallColour);
+    imgLED_->setColour(input_.skypeCallAudio().videoSendStarted() ? kVideoColour : kCallColour);
     imgLED_->setLit(ledPhase_);
 }
 
-void TfrmSkypeInterface::showVolumeThresholds(int userVoice, int backgroundNoise) {
+void TfrmSkypeInterface::callerThresholdsMeasured(int userVoice, int backgroundNoise) {
     if (txtUserVoiceThreshold_->text().trimmed().isEmpty()) {
         txtUserVoiceThreshold_->setText(QString::number(userVoice));
     }
     if (txtBackgroundNoiseThreshold_->text().trimmed().isEmpty()) {
         txtBackgroundNoiseThreshold_->setText(QString::number(backgroundNoise));
     }
-}
-
-void TfrmSkypeInterface::voiceControlStopListening() {
-    voiceControl_.stopListening();
-}
-
-void TfrmSkypeInterface::voiceControlStartRecognition() {
-    voiceControl_.startRecognition();
-}
-
-void TfrmSkypeInterface::voiceControlRestoreThresholds() {
-    voiceControl_.restoreThresholds();
 }
 
 // ---- Other controls ----
@@ -521,11 +363,6 @@ void TfrmSkypeInterface::printCommandList() {
     QTextDocument document;
     document.setPlainText(memoActiveCommandList_->toPlainText());
     document.print(&printer);
-}
-
-void TfrmSkypeInterface::logFailure(const std::exception& error) {
-    showSkypeMessage(std::string("ERROR: ") + error.what());
-    writeErrorLog(std::string("SKYPE MODULE: ") + error.what());
 }
 
 } // namespace quillon

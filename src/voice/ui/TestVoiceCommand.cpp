@@ -252,10 +252,10 @@ bool TfrmTestVoiceCommand::soundsDistinct(const TDynamicStringArray& otherPhrase
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
-void TfrmTestVoiceCommand::recognised(const QString& text, const QString& statistics) {
-    recognizedText_ = text.toStdString();
-    status_->setText("Recognized text: " + text + "   " + statistics);
-    lblRecognizedSpeech_->setText(text);
+void TfrmTestVoiceCommand::recognised(const std::string& text, const std::string& statistics) {
+    recognizedText_ = text;
+    status_->setText(QString::fromStdString("Recognized text: " + text + "   " + statistics));
+    lblRecognizedSpeech_->setText(QString::fromStdString(text));
     stopListening();
     cmdTest_->setEnabled(true);
     if (recognizedText_ == candidatePhrase_) {

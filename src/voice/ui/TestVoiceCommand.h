@@ -56,7 +56,7 @@ protected:
     void done(int result) override;
 
 private:
-    void recognised(const QString& text, const QString& statistics);
+    void recognised(const std::string& text, const std::string& statistics);
     void stopListening();
     // The microphone could not be opened or stopped sending: said in the window, Test usable again.
     void microphoneFailed(const std::string& error);

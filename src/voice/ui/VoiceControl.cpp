@@ -4,6 +4,7 @@
 #include "AudioErrorText.h"
 #include "CalibrationPage.h"
 #include "CloseOrHide.h"
+#include "ExceptionDialog.h"
 #include "FileHelpers.h"
 #include "IniFile.h"
 #include "InstructionsBox.h"
@@ -13,7 +14,6 @@
 #include "QuillonError.h"
 #include "QuillonSession.h"
 #include "RecoThread.h"
-#include "RemoteCaller.h"
 #include "ScriptPlayControl.h"
 #include "StatusMessage.h"
 #include "TestVoiceCommand.h"
@@ -21,7 +21,7 @@
 #include "VoiceCommandEditor.h"
 #include "VoiceCommandToScript.h"
 #include "VoiceControlHost.h"
-#include "WaveRecord.h"
+#include "VoiceInput.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -91,24 +91,23 @@ std::string accuracyExplanation(const std::string& level) {
 
 } // namespace
 
-TfrmVoiceControl::TfrmVoiceControl(TQuillonSession& session, TVoiceControlHost& host, QWidget* parent)
-    : QMainWindow(parent), session_(session), host_(host),
-      vocabulary_(session.commandDatabase(), session.voiceToScript()),
-      router_(session, [&host] { return host.scriptStartBlock(); }) {
+TfrmVoiceControl::TfrmVoiceControl(TQuillonSession& session, TVoiceInput& input, TVoiceControlHost& host,
+                                   QWidget* parent)
+    : QMainWindow(parent), session_(session), input_(input), host_(host),
+      vocabulary_(session.commandDatabase(), session.voiceToScript()), listener_(&input.listener()),
+      thresholds_(input.thresholds()) {
     setObjectName("frmVoiceControl");
     setWindowTitle("Voice Control");
-    listener_ = new TVoiceListener(
-        session.recoThread(), std::make_unique<TfrmWaveRecord>(), [&host] { return host.isShuttingDown(); },
-        this);
+    input_.setScriptStartBlock([&host] { return host.scriptStartBlock(); });
+    input_.addObserver(this);
     statusWindow_ = new TfrmStatusMessage(this);
     voiceCommandTester_ = new TfrmTestVoiceCommand(
         *this, session.recoThread(), [&host] { return host.isShuttingDown(); }, this);
     voiceCommandEditor_ = new TfrmVoiceCommandEditor(session, *voiceCommandTester_, this);
     buildWindow();
     buildMenus();
-    connect(listener_, &TVoiceListener::recognised, this, &TfrmVoiceControl::onRecognised);
     connect(listener_, &TVoiceListener::utteranceTooLong, this, &TfrmVoiceControl::onUtteranceTooLong);
-    connect(listener_, &TVoiceListener::speechHeard, this, [this] { router_.speechHeard(); });
+    connect(listener_, &TVoiceListener::recognitionStarted, this, &TfrmVoiceControl::onRecognitionStarted);
     connect(listener_, &TVoiceListener::listeningStopped, this, &TfrmVoiceControl::onListeningStopped);
     connect(listener_, &TVoiceListener::audioArriving, this, [this] {
         if (!timLedBlink_->isActive()) {
@@ -139,6 +138,8 @@ TfrmVoiceControl::TfrmVoiceControl(TQuillonSession& session, TVoiceControlHost& 
 TfrmVoiceControl::~TfrmVoiceControl() {
     shutDown();
     listener_->disconnect(this);
+    input_.removeObserver(this);
+    input_.setScriptStartBlock({});
 }
 
 // ---- The window ----
@@ -305,6 +306,10 @@ void TfrmVoiceControl::buildDebugPanel(QWidget* parent) {
     txtRecognizedText_ = box("txtRecognizedText", "", 220);
     txtSilenceInterval_ = box("txtSilenceInterval", "300", 50);
     txtFailsafeInterval_ = box("txtFailsafeInterval", "600", 50);
+    // A run the Skype link starts uses what the boxes say too.
+    for (QLineEdit* interval : {txtSilenceInterval_, txtFailsafeInterval_}) {
+        connect(interval, &QLineEdit::editingFinished, this, &TfrmVoiceControl::applySilenceIntervals);
+    }
     lblStragglers_ = new QLabel("Straggler Buffer Count: 0", pnlDebug_);
     lblStragglers_->setObjectName("lblStragglers");
     grid->addWidget(lblStragglers_);
@@ -488,7 +493,7 @@ void TfrmVoiceControl::startUp() {
     memoInstructions_->loadInstructions("calibrate-instructions.rtf", true, {}, helpFolder());
     ledListening_->setLit(false);
     ledIgnoring_->setLit(false);
-    listener_->setSilenceIntervals(txtSilenceInterval_->text().toInt(), txtFailsafeInterval_->text().toInt());
+    applySilenceIntervals();
     timInstructions_->start();
 
     if (!startedForSkypeLink_ && thresholds_.saved &&
@@ -562,6 +567,7 @@ void TfrmVoiceControl::buildVoiceRecognitionContext() {
     const TDynamicStringArray phrases =
         vocabulary_.contextPhrases(session_.reducedVocabulary(), postProcessContext_);
     sortedPhrases_ = sortStringArray(phrases);
+    input_.setActivePhrases(sortedPhrases_);
     const std::string contextPath = speechFolder() + kContextFile;
     const bool wasListening = listener_->recognitionRunning();
     if (wasListening) {
@@ -601,6 +607,15 @@ void TfrmVoiceControl::startRecognition() {
     if (listener_->recognitionRunning()) {
         return;
     }
+    applySilenceIntervals();
+    input_.startRecognition();
+}
+
+void TfrmVoiceControl::applySilenceIntervals() {
+    listener_->setSilenceIntervals(txtSilenceInterval_->text().toInt(), txtFailsafeInterval_->text().toInt());
+}
+
+void TfrmVoiceControl::onRecognitionStarted() {
     txtRecognizedText_->setText("<none>");
     cmdCalibrateMicrophone_->setEnabled(false);
     cmdRecognizeSpeech_->setEnabled(false);
@@ -608,17 +623,10 @@ void TfrmVoiceControl::startRecognition() {
     displayStatus("Beginning recognition...", 0);
     mnuEdit_->setEnabled(false);
     mnuSettings_->setEnabled(false);
-    listener_->setSilenceIntervals(txtSilenceInterval_->text().toInt(), txtFailsafeInterval_->text().toInt());
-    try {
-        listener_->startRecognition();
-    } catch (...) {
-        onListeningStopped();
-        throw;
-    }
 }
 
 void TfrmVoiceControl::stopListening() {
-    listener_->stopListening();
+    input_.stopListening();
 }
 
 void TfrmVoiceControl::onListeningStopped() {
@@ -635,40 +643,25 @@ void TfrmVoiceControl::onListeningStopped() {
     }
 }
 
-void TfrmVoiceControl::setRemoteCaller(TRemoteCaller* caller) {
-    remoteCaller_ = caller;
-    listener_->setCallAudio(caller != nullptr ? &caller->callAudio() : nullptr);
+void TfrmVoiceControl::showRecognised(const std::string& text, const std::string& statistics) {
+    lastRecognizedText_ = text;
+    displayStatus("Recognized text: " + fromStd(text), 0);
+    displayStatus(fromStd(statistics), 1);
+    txtRecognizedText_->setText("Recognized text: " + fromStd(text));
 }
 
-void TfrmVoiceControl::onRecognised(const QString& textQ, const QString& statistics) {
-    const std::string text = textQ.toStdString();
-    lastRecognizedText_ = text;
-    displayStatus("Recognized text: " + textQ, 0);
-    displayStatus(statistics, 1);
-    txtRecognizedText_->setText("Recognized text: " + textQ);
-    TVoiceAction action;
-    try {
-        if (remoteCaller_ != nullptr && remoteCaller_->tellsCaller()) {
-            remoteCaller_->sendChatMessageToCaller(text == "DISPLAY_COMMAND_LIST"
-                                                       ? implode(sortedPhrases_, CRLF)
-                                                       : "RECOGNIZED TEXT: " + std::string(CRLF) + text);
-        }
-        action = router_.actOn(text);
-        if (action.kind == TVoiceAction::vaShowTab) {
-            changeVoiceCommandPages(action.detail);
-        }
-    } catch (...) {
-        // A phrase that could not be acted on does not end the run.
-        if (listener_->recognitionRunning()) {
-            listener_->beginNextUtterance();
-        }
-        throw;
+void TfrmVoiceControl::phraseActedOn(const std::string& text, const std::string& statistics,
+                                     const TVoiceAction& action) {
+    showRecognised(text, statistics);
+    if (action.kind == TVoiceAction::vaShowTab) {
+        changeVoiceCommandPages(action.detail);
     }
-    if (action.kind == TVoiceAction::vaTerminate) {
-        stopListening();
-    } else if (listener_->recognitionRunning()) {
-        listener_->beginNextUtterance();
-    }
+}
+
+void TfrmVoiceControl::phraseFailed(const std::string& text, const std::string& statistics,
+                                    std::exception_ptr error) {
+    showRecognised(text, statistics);
+    TExceptionHandler::reportErrorsOf([error] { std::rethrow_exception(error); });
 }
 
 void TfrmVoiceControl::onUtteranceTooLong() {
@@ -788,21 +781,20 @@ void TfrmVoiceControl::toggleSoftVoice() {
 }
 
 void TfrmVoiceControl::sendThresholdsToEngine(int third) {
-    session_.recoThread().getSetVolumeThresholds_SyncCall().doSetVolumeThresholds_ext(
-        thresholds_.userVoice, thresholds_.backgroundNoise, third);
+    input_.sendThresholdsToEngine(third);
 }
 
 void TfrmVoiceControl::restoreThresholds() {
-    stopListening();
-    sendThresholdsToEngine(1);
-    showThresholds(thresholds_.userVoice, thresholds_.backgroundNoise, thresholds_.silence);
+    input_.restoreThresholds();
 }
 
 void TfrmVoiceControl::softenThresholds() {
-    stopListening();
     thresholds_.soften();
-    sendThresholdsToEngine(1);
-    showThresholds(thresholds_.userVoice, thresholds_.backgroundNoise, thresholds_.silence);
+    input_.restoreThresholds();
+}
+
+void TfrmVoiceControl::thresholdsChanged(const TVolumeThresholds& thresholds) {
+    showThresholds(thresholds.userVoice, thresholds.backgroundNoise, thresholds.silence);
 }
 
 void TfrmVoiceControl::showThresholds(int userVoice, int backgroundNoise, int silence) {

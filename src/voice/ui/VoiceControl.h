@@ -2,7 +2,7 @@
 
 #include "CommandTabHost.h"
 #include "TextHelpers.h"
-#include "VoiceCommandRouter.h"
+#include "VoiceInput.h"
 #include "VoiceListener.h"
 #include "VoiceVocabulary.h"
 #include "VolumeThresholds.h"
@@ -29,7 +29,6 @@ class TCalibrationPage;
 class TInstructionsBox;
 class TLedIndicator;
 class TQuillonSession;
-class TRemoteCaller;
 class TVoiceControlHost;
 class TfrmStatusMessage;
 class TfrmTestVoiceCommand;
@@ -39,7 +38,7 @@ class TfrmVoiceCommandEditor;
 // recognition runs, acts on each recognised phrase (through the router the headless listener shares),
 // keeps the engine's settings and hosts the microphone calibration. One tab of command buttons per
 // command group, filled by the workshop.
-class TfrmVoiceControl : public QMainWindow, public TCommandTabHost {
+class TfrmVoiceControl : public QMainWindow, public TCommandTabHost, private TVoiceInputObserver {
     Q_OBJECT
 
 public:
@@ -47,7 +46,9 @@ public:
     static constexpr const char* kAccuracyMedium = "MEDIUM";
     static constexpr const char* kAccuracyLow = "LOW";
 
-    TfrmVoiceControl(TQuillonSession& session, TVoiceControlHost& host, QWidget* parent = nullptr);
+    // input: the session's voice input, which the window starts, stops and watches.
+    TfrmVoiceControl(TQuillonSession& session, TVoiceInput& input, TVoiceControlHost& host,
+                     QWidget* parent = nullptr);
     ~TfrmVoiceControl() override;
 
     // TCommandTabHost: a tab per command group.
@@ -71,8 +72,6 @@ public:
     void showThresholds(int userVoice, int backgroundNoise, int silence);
 
     void setStartedForSkypeLink(bool on) { startedForSkypeLink_ = on; }
-    // The caller told what was recognised and heard through the call (null: none).
-    void setRemoteCaller(TRemoteCaller* caller);
     bool startedUp() const { return startedUp_; }
     bool recognitionRunning() const { return listener_->recognitionRunning(); }
     const TDynamicStringArray& sortedPhrases() const { return sortedPhrases_; }
@@ -102,8 +101,16 @@ private:
     void activated();
     void buildVoiceRecognitionContext();
     void fillMyCommands();
-    void onRecognised(const QString& text, const QString& statistics);
+    void showRecognised(const std::string& text, const std::string& statistics);
+    // TVoiceInputObserver
+    void phraseActedOn(const std::string& text, const std::string& statistics,
+                       const TVoiceAction& action) override;
+    void phraseFailed(const std::string& text, const std::string& statistics,
+                      std::exception_ptr error) override;
+    void thresholdsChanged(const TVolumeThresholds& thresholds) override;
     void onUtteranceTooLong();
+    void onRecognitionStarted();
+    void applySilenceIntervals();
     void onListeningStopped();
     void changeVoiceCommandPages(const std::string& tabName);
     void accuracySettingToMenuSetting(const std::string& level);
@@ -121,14 +128,15 @@ private:
                        std::function<void()> operation, int delaySeconds);
 
     TQuillonSession& session_;
+    TVoiceInput& input_;
     TVoiceControlHost& host_;
     TVoiceVocabulary vocabulary_;
-    TVoiceCommandRouter router_;
-    TVoiceListener* listener_ = nullptr;
+    TVoiceListener* listener_;
     TfrmStatusMessage* statusWindow_ = nullptr;
     TfrmTestVoiceCommand* voiceCommandTester_ = nullptr;
     TfrmVoiceCommandEditor* voiceCommandEditor_ = nullptr;
-    TVolumeThresholds thresholds_;
+    // The voice input's.
+    TVolumeThresholds& thresholds_;
 
     TInstructionsBox* memoInstructions_ = nullptr;
     QTabWidget* pagMain_ = nullptr;
@@ -166,7 +174,6 @@ private:
     QTimer* timIgnoreLed_ = nullptr;
     QTimer* timInstructions_ = nullptr;
 
-    TRemoteCaller* remoteCaller_ = nullptr;
     TVoiceVocabulary::TPostProcess postProcessContext_;
     TDynamicStringArray sortedPhrases_;
     std::string lastRecognizedText_;
