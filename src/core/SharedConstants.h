@@ -84,8 +84,17 @@ inline constexpr const char* KEY_FORUM_URL = "FORUM_URL";
 inline constexpr const char* KEY_BUG_REPORT_ADDRESS = "BUG_REPORT_ADDRESS";
 // The script bank's site root; empty until the user sets one.
 inline constexpr const char* KEY_SCRIPT_BANK_URL = "SCRIPT_BANK_URL";
+// Drag and focus details in the Scripting Workshop's status bar; off unless the user turns it on.
+inline constexpr const char* KEY_DIAGNOSTICS = "DIAGNOSTICS";
 // "virtual" shows the commands on the virtual robot without looking for a transmitter.
 inline constexpr const char* KEY_INFRARED_DEVICE = "INFRARED_DEVICE";
+// The LEGO tower's serial port; empty: every serial port is tried.
+inline constexpr const char* KEY_TOWER_PORT = "TOWER_PORT";
+// The descriptions of the sound devices voice control records from and plays to; empty: the system's.
+inline constexpr const char* KEY_AUDIO_INPUT_DEVICE = "AUDIO_INPUT_DEVICE";
+inline constexpr const char* KEY_AUDIO_OUTPUT_DEVICE = "AUDIO_OUTPUT_DEVICE";
+// The start-up warning that no transmitter was found, turned off by its "Don't show this again".
+inline constexpr const char* KEY_HIDE_TRANSMITTER_WARNING = "HIDE_TRANSMITTER_WARNING";
 
 inline constexpr const char* KEY_GESTURE_DETECTION_STDDEV = "GESTURE_DETECTION_STDDEV";
 inline constexpr const char* KEY_ATREST_DETECTION_STDDEV = "ATREST_DETECTION_STDDEV";

@@ -30,7 +30,7 @@ TDeviceDetection TInfraredDevice::initDevice(const std::string& robotName,
         if (findStringInStringArray("-NOUSB", arguments, false) < 0 && TUIRT::initDevice(uirtLibrary)) {
             detection.device = std::make_unique<TUIRT>(robotName, uirtLibrary);
         }
-        if (!detection.device && TLegoSerialTower::initDevice()) {
+        if (!detection.device && TLegoSerialTower::initDevice(towerPortFromSettings())) {
             detection.device = std::make_unique<TLegoSerialTower>(robotName);
         }
         if (!detection.device && TLircDevice::initDevice(accessProblems)) {
@@ -56,6 +56,10 @@ TDeviceDetection TInfraredDevice::initDevice(const std::string& robotName,
         aboutLabel();
     }
     return detection;
+}
+
+std::string TInfraredDevice::towerPortFromSettings() {
+    return trim(TIniFile(IniFileName("quillon")).readString(SECTION_MAIN_CONFIGURATION, KEY_TOWER_PORT, ""));
 }
 
 TDeviceChoice TInfraredDevice::choiceFromSettings(TDeviceChoice otherwise) {

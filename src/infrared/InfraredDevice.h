@@ -54,6 +54,9 @@ public:
     // The virtual robot when quillon.ini chooses it ([MAIN_CONFIGURATION] INFRARED_DEVICE=virtual),
     // else `otherwise`.
     static TDeviceChoice choiceFromSettings(TDeviceChoice otherwise);
+    // The serial port quillon.ini keeps the LEGO tower on ([MAIN_CONFIGURATION] TOWER_PORT); empty:
+    // every serial port is tried.
+    static std::string towerPortFromSettings();
 
     virtual ~TInfraredDevice();
 

@@ -84,8 +84,8 @@ int TLegoSerialTower::probe(const std::string& portPath) {
     return got < 2 ? -9 : 1;
 }
 
-bool TLegoSerialTower::initDevice() {
-    for (const std::string& port : candidatePorts()) {
+bool TLegoSerialTower::initDevice(const std::string& onlyPort) {
+    for (const std::string& port : onlyPort.empty() ? candidatePorts() : std::vector<std::string>{onlyPort}) {
         const int result = probe(port);
         trace("infrared", "LEGO tower probe of " + port + ": " + std::to_string(result));
         if (result == 1) {

@@ -13,8 +13,9 @@ class TLegoSendCommandThread;
 // A LEGO serial infrared tower: the program draws the robot's waveform itself on the serial line.
 class TLegoSerialTower : public TInfraredDevice {
 public:
-    // Probes /dev/ttyS0..7, then /dev/ttyUSB0..7 (skipping USB-UIRTs), and remembers the first tower.
-    static bool initDevice();
+    // Probes /dev/ttyS0..7, then /dev/ttyUSB0..7 (skipping USB-UIRTs), and remembers the first tower;
+    // only onlyPort when one is given (the user's setting).
+    static bool initDevice(const std::string& onlyPort = {});
     // 1 when a tower answers on the port, else the negative number of the step that failed.
     static int probe(const std::string& portPath);
     // The port detection found, empty before; tests may set it.

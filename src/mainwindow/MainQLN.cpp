@@ -3,6 +3,7 @@
 #include "About.h"
 #include "ActivationsGraph.h"
 #include "AppPaths.h"
+#include "BlockCanvas.h"
 #include "Conversions.h"
 #include "DBusInstanceBus.h"
 #include "DetachedProcess.h"
@@ -13,8 +14,10 @@
 #include "ISobotLab.h"
 #include "IniFile.h"
 #include "InstructionsBox.h"
+#include "ManualViewer.h"
 #include "PlatformSkypeServices.h"
 #include "PlaySapienThread.h"
+#include "Preferences.h"
 #include "QtText.h"
 #include "QuillonError.h"
 #include "QuillonSession.h"
@@ -46,6 +49,7 @@
 #include "WindowMessages.h"
 #include "WindowPlacement.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -54,11 +58,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include <random>
 #include <typeinfo>
@@ -208,10 +214,14 @@ void TfrmMain::buildWindow() {
         statusPanels_.push_back(label);
         statusBar()->addWidget(label, panel == 2 ? 1 : 0);
     }
+    transmitterLabel_ = new QLabel(this);
+    transmitterLabel_->setObjectName("statusTransmitter");
+    statusBar()->addPermanentWidget(transmitterLabel_);
 
     QMenu* tools = menuBar()->addMenu("&Tools");
     tools->addAction("&Time Robot Commands...", this, &TfrmMain::showEditCommandDetails)
         ->setObjectName("mnuTimeRobotCommands");
+    tools->addAction("&Preferences...", this, &TfrmMain::showPreferences)->setObjectName("mnuPreferences");
     QMenu* view = menuBar()->addMenu("&View");
     actVirtualRobot_ = view->addAction("&Virtual Robot", this, [this] {
         if (virtualRobot_ != nullptr) {
@@ -223,7 +233,7 @@ void TfrmMain::buildWindow() {
     actVirtualRobot_->setEnabled(false);
 
     QMenu* help = menuBar()->addMenu("&Help");
-    help->addAction("&Documentation", this, [this] { shellOpen(this, docsPage("helpdocs.html")); });
+    help->addAction("&Documentation", this, &TfrmMain::showManual)->setObjectName("mnuDocumentation");
     help->addAction("&About", this, [this] { about_->exec(); });
     help->addAction("Visit Our &Forum", this, [this] { visitForum(this); });
     help->addSeparator();
@@ -337,8 +347,11 @@ void TfrmMain::startUp() {
     session_->wiiInput();
     about_->setRobotName(upperCase(robot));
     about_->setDeviceLabel(session_->aboutDeviceLabel());
+    if (TInfraredDevice* device = session_->infraredDevice()) {
+        transmitterLabel_->setText(QString::fromStdString("Transmitter: " + device->deviceID()));
+    }
     if (session_->deviceMessage() != "(none)") {
-        QMessageBox::warning(this, "Quillon", QString::fromStdString(session_->deviceMessage()));
+        warnAboutTransmitter(ini, session_->deviceMessage());
     }
     if (TVirtualRobotDevice* robotOnScreen = session_->virtualRobot()) {
         virtualRobot_ =
@@ -382,8 +395,45 @@ void TfrmMain::startUp() {
     // Shown and hidden once so that it runs its own start-up and builds its command pickers.
     workshop_->show();
     workshop_->hide();
+    if (virtualRobot_ != nullptr) {
+        placeVirtualRobot(ini);
+        // Again once the window manager has framed the windows, now that their frames are known.
+        QTimer::singleShot(kFramedAfterMs, this, [this] {
+            if (virtualRobot_ != nullptr && workshop_ != nullptr) {
+                placeVirtualRobot(TIniFile(IniFileName("quillon")));
+            }
+        });
+    }
     tipsBox_->setCommandDatabase(&session_->commandDatabase());
     showTips("main-form-instructions.rtf");
+}
+
+void TfrmMain::placeVirtualRobot(const TIniFile& ini) {
+    // The robot keeps to the right of the screen, and this window and the Scripting Workshop, unless
+    // the user placed them, to the left: on a small screen the robot narrows so that nothing covers it.
+    // The window manager's frame, once it has framed one of the two.
+    const auto frameOf = [](const QWidget& window) {
+        const QRect inside = window.geometry();
+        const QRect outside = window.frameGeometry();
+        return QMargins(inside.left() - outside.left(), inside.top() - outside.top(),
+                        outside.right() - inside.right(), outside.bottom() - inside.bottom());
+    };
+    const QMargins frame = frameOf(*virtualRobot_).isNull() ? frameOf(*this) : frameOf(*virtualRobot_);
+    const bool workshopPlaced = ini.sectionExists(workshop_->objectName().toStdString());
+    const TSideBySide placed = sideBySide(
+        screen()->availableGeometry(), workshopPlaced ? workshop_->size() : TfrmScriptShop::kDesignedSize,
+        TfrmVirtualRobot::kDesignedSize, TfrmVirtualRobot::kLeastWidth, frame);
+    virtualRobot_->setNarrow(placed.sideNarrowed);
+    virtualRobot_->resize(placed.side.size());
+    virtualRobot_->windowHandle()->setFramePosition(placed.side.topLeft() -
+                                                    QPoint(frame.left(), frame.top()));
+    if (!workshopPlaced) {
+        workshop_->setGeometry(placed.work);
+    }
+    // This window too, on its first start: the robot beside it must not be under it.
+    if (!ini.sectionExists(objectName().toStdString())) {
+        windowHandle()->setFramePosition(placed.work.topLeft() - QPoint(frame.left(), frame.top()));
+    }
 }
 
 void TfrmMain::loadNewsPage(const TIniFile& ini, const std::string& signature) {
@@ -433,6 +483,40 @@ std::string TfrmMain::getTransmissionCode(const std::string& name) const {
     return device != nullptr ? device->commandNameToTransmitCode(name) : std::string();
 }
 
+void TfrmMain::showPreferences() {
+    TfrmPreferences preferences(IniFileName("quillon"), this);
+    if (preferences.exec() != QDialog::Accepted) {
+        return;
+    }
+    // What can change at once does; the microphone and the speakers are read at their next use, the
+    // transmitter at the next start.
+    const TIniFile ini(IniFileName("quillon"));
+    if (workshop_ != nullptr) {
+        workshop_->canvas()->setDiagnostics(ini.readBool(SECTION_MAIN_CONFIGURATION, KEY_DIAGNOSTICS, false));
+    }
+    if (startedUp_) {
+        loadNewsPage(ini, ini.readString(SECTION_MAIN_CONFIGURATION, KEY_USER_SIGNATURE, ""));
+    }
+}
+
+void TfrmMain::showManual() {
+    if (manualViewer_ == nullptr) {
+        manualViewer_ = new TfrmManualViewer(this);
+        // Whole on a small screen, with room for its frame.
+        manualViewer_->resize(
+            manualViewer_->size().boundedTo(screen()->availableGeometry().size() - QSize(40, 60)));
+    }
+    if (manualViewer_->openManual(docsPage("helpdocs.html"))) {
+        manualViewer_->show();
+        manualViewer_->raise();
+        manualViewer_->activateWindow();
+    }
+}
+
+QString TfrmMain::transmitterText() const {
+    return transmitterLabel_->text();
+}
+
 void TfrmMain::displayStatus(const QString& text, int panel) {
     if (panel >= 0 && panel < static_cast<int>(statusPanels_.size())) {
         statusPanels_[static_cast<size_t>(panel)]->setText(text);
@@ -447,6 +531,21 @@ void TfrmMain::showVideoHelp(const std::string& topic) {
         videoHelp_->showVideo(session_->videoHelpList()->getVideoHelpObjectByName(topic).firstVideo);
     } catch (const std::exception& error) {
         TExceptionHandler::showException(error.what(), typeid(error).name(), {});
+    }
+}
+
+void TfrmMain::warnAboutTransmitter(TIniFile& ini, const std::string& message) {
+    if (ini.readBool(SECTION_MAIN_CONFIGURATION, KEY_HIDE_TRANSMITTER_WARNING, false)) {
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, "Quillon", QString::fromStdString(message), QMessageBox::Ok, this);
+    auto* dontShowAgain = new QCheckBox("Don't show this again", &box);
+    dontShowAgain->setObjectName("chkDontShowAgain");
+    dontShowAgain->setToolTip("The status bar still says which transmitter is in use.");
+    box.setCheckBox(dontShowAgain);
+    box.exec();
+    if (dontShowAgain->isChecked()) {
+        ini.writeBool(SECTION_MAIN_CONFIGURATION, KEY_HIDE_TRANSMITTER_WARNING, true);
     }
 }
 
@@ -534,6 +633,11 @@ void TfrmMain::startVoiceControlSystem() {
     trace("main", "(TfrmMain.delayedInitializeSpeechEngine) Reco thread is READY.");
     displayStatus("", 1);
     trace("main", "(TfrmMain.startVoiceControlSystem) Showing Voice Control form.");
+    if (voiceControl_->startedForSkypeLink()) {
+        // The link needs voice control running, not in the user's way: the caller calibrates by phone.
+        voiceControl_->showMinimized();
+        return;
+    }
     voiceControl_->show();
     voiceControl_->raise();
     voiceControl_->activateWindow();
@@ -570,7 +674,10 @@ void TfrmMain::startSkypeLink() {
 }
 
 void TfrmMain::playWaveFile(const std::string& fileName) {
-    waveOut_->playWaveFile(TWaveOutWrapper::kWaveMapper, fileName);
+    // The speakers chosen in the Preferences, read each time: they may have changed since.
+    const std::string chosen = trim(
+        TIniFile(IniFileName("quillon")).readString(SECTION_MAIN_CONFIGURATION, KEY_AUDIO_OUTPUT_DEVICE, ""));
+    waveOut_->playWaveFile(chosen.empty() ? TWaveOutWrapper::kWaveMapper : chosen, fileName);
 }
 
 std::string TfrmMain::scriptStartBlock() const {

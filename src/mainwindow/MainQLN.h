@@ -24,6 +24,7 @@ class TIniFile;
 class TfrmAbout;
 class TfrmEditCommandDetails;
 class TfrmISOBOTLab;
+class TfrmManualViewer;
 class TfrmScriptShop;
 class TfrmTransfer;
 class TfrmRawFilePlayer;
@@ -99,6 +100,13 @@ public:
     void setPlayCommandNow(const std::string& name);
     void setContinuousPlayCommandNow(const std::string& name);
     void displayStatus(const QString& text, int panel);
+    // What the status bar says of the transmitter.
+    QString transmitterText() const;
+    // Tools > Preferences: the settings a user may change; those that can are applied at once.
+    void showPreferences();
+    // Help > Documentation: the manual in the program's own viewer.
+    void showManual();
+    TfrmManualViewer* manualViewer() const { return manualViewer_; }
     // Shows the general video list's first video for a topic (the VIDEO HELP buttons).
     void showVideoHelp(const std::string& topic) override;
 
@@ -111,6 +119,12 @@ private:
     void buildWindow();
     void startUp();
     void runVelloc();
+    // The virtual robot's window beside the Scripting Workshop's, neither covering the other.
+    void placeVirtualRobot(const TIniFile& ini);
+    // By then a window manager has framed the windows a start-up shows.
+    static constexpr int kFramedAfterMs = 500;
+    // The start-up warning about the transmitter, unless the user asked not to see it again.
+    void warnAboutTransmitter(TIniFile& ini, const std::string& message);
     void chooseRobot();
     // Before Quillon ends: the workshop's script and the Wii map, when modified, are saved or discarded
     // as the user says; false when the user cancelled.
@@ -128,6 +142,9 @@ private:
     QWebEngineView* news_ = nullptr;
     QTimer* timWhoIsHere_ = nullptr;
     std::vector<QLabel*> statusPanels_;
+    // Which transmitter the commands leave through, or the virtual robot.
+    QLabel* transmitterLabel_ = nullptr;
+    TfrmManualViewer* manualViewer_ = nullptr;
     TfrmAbout* about_ = nullptr;
     TfrmVideoHelp* videoHelp_ = nullptr;
     TfrmScriptShop* workshop_ = nullptr;

@@ -119,16 +119,20 @@ void TCallerInput::skypeAttachStatus(TSkypeAttachStatus status) {
     switch (status) {
     case TSkypeAttachStatus::asAttached:
         log("!!! Connected; to terminate issue #disconnect");
+        linkActivity("Connected to Skype: waiting for calls.");
         later([this] { link_->onAuthorization(); });
         break;
     case TSkypeAttachStatus::asPendingAuthorization:
         log("!!! Pending authorization");
+        linkActivity("Waiting for Skype: allow Quillon in Skype's window.");
         break;
     case TSkypeAttachStatus::asRefused:
         log("!!! Connection refused");
+        linkActivity("Skype refused Quillon: allow it in Skype's settings.");
         break;
     case TSkypeAttachStatus::asNotAvailable:
         log("!!! Skype API not available");
+        linkActivity("Skype is not running, or nobody is logged in to it.");
         try {
             link_->clientWentAway();
         } catch (const std::exception& error) {
@@ -213,6 +217,13 @@ void TCallerInput::setLedBlinking(bool blinking) {
 void TCallerInput::showVolumeThresholds(int userVoice, int backgroundNoise) {
     if (observer_ != nullptr) {
         observer_->callerThresholdsMeasured(userVoice, backgroundNoise);
+    }
+}
+
+void TCallerInput::linkActivity(const std::string& text) {
+    trace("skype", text);
+    if (observer_ != nullptr) {
+        observer_->callerActivity(text);
     }
 }
 

@@ -27,6 +27,8 @@ public:
     virtual ~TCallerInputObserver() = default;
     // A line for the link's log (the client's traffic, the calls, errors).
     virtual void callerLogLine(const std::string& text) = 0;
+    // What happens, in the user's words: the client attached or not, calls answered or refused.
+    virtual void callerActivity(const std::string& text) = 0;
     virtual void callInProgressChanged(bool inProgress) = 0;
     // The caller's measured thresholds.
     virtual void callerThresholdsMeasured(int userVoice, int backgroundNoise) = 0;
@@ -99,6 +101,7 @@ private:
     void voiceControlStopListening() override;
     void voiceControlStartRecognition() override;
     void voiceControlRestoreThresholds() override;
+    void linkActivity(const std::string& text) override;
 
     // TSkypeTransportClient
     void skypeAttachStatus(TSkypeAttachStatus status) override;

@@ -85,4 +85,26 @@ void TVoiceCommandRouter::sendStop(const char* context) {
     session_.liveCommands().play(stop->commandName);
 }
 
+std::string describeVoiceAction(const TVoiceAction& action) {
+    switch (action.kind) {
+    case TVoiceAction::vaShowTab:
+        return "commands page " + action.detail;
+    case TVoiceAction::vaStopScript:
+        return "script stopped";
+    case TVoiceAction::vaPlayScript:
+        return "script playing";
+    case TVoiceAction::vaChangeScript:
+        return "script " + action.detail + " playing";
+    case TVoiceAction::vaCommand:
+        return "command " + action.detail;
+    case TVoiceAction::vaIgnored:
+        return "command " + action.detail + " ignored (commands are being ignored)";
+    case TVoiceAction::vaTerminate:
+        return "robot stopped, listening ends";
+    case TVoiceAction::vaNothing:
+        break;
+    }
+    return "nothing";
+}
+
 } // namespace quillon

@@ -25,6 +25,9 @@ struct TVoiceAction {
     std::string detail;
 };
 
+// What the action did, in a few words ("command Walk_Forward", "script stopped").
+std::string describeVoiceAction(const TVoiceAction& action);
+
 // Turns a recognised phrase into what it stands for: a command for the robot, a voice-activated
 // script, playing or stopping the current script, a page of commands to show, or the end of
 // listening. The voice control window and the headless listener share it; the robot side goes through

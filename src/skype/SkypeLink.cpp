@@ -119,8 +119,12 @@ void TSkypeLink::handleSkypeEvents(TSkypeData& data) {
         // an empty name, and a call is answered once.
         if (!approved.empty() && property->propertyValue == approved && callerHandle_.empty()) {
             callerHandle_ = property->propertyValue;
+            host_.linkActivity("Answering the call from " + callerHandle_ + ".");
             manager_.cmdAnswerCall(kSubscriberName, property->callID);
         } else {
+            host_.linkActivity("A call from " + property->propertyValue + " was not answered: " +
+                               (approved.empty() ? std::string("nobody is approved yet.")
+                                                 : "only " + approved + " may call."));
             log("INTERNAL: Not answering call " + std::to_string(property->callID) + " from " +
                 property->propertyValue + ".");
         }
@@ -181,6 +185,7 @@ void TSkypeLink::callAnswered(int callID) {
     callInProgress_ = true;
     callAudio_.setCallConnected(true);
     host_.voiceControlStopListening();
+    host_.linkActivity("In a call with " + callerHandle_ + ": measuring the caller's voice and background.");
     log("Redirecting remote audio input to our server.");
     manager_.sendIncomingAudioToUs(kSubscriberName, callID, host_.acceptCallAudio());
     callAudio_.resetStatistics();
@@ -193,6 +198,9 @@ void TSkypeLink::callAnswered(int callID) {
 
 void TSkypeLink::callFinished() {
     const int callID = currentCallID_;
+    if (!callerHandle_.empty()) {
+        host_.linkActivity("The call with " + callerHandle_ + " has ended.");
+    }
     stopListeningAndDump("end-of-call-dump.raw");
     host_.setLedBlinking(false);
     if (callAudio_.videoSendStarted()) {
@@ -275,6 +283,7 @@ void TSkypeLink::calibrationStep() {
         break;
     case 5:
         log("Beginning voice recognition.");
+        host_.linkActivity("Listening to " + callerHandle_ + "'s commands.");
         log("INTERNAL: Start Recognition");
         manager_.setAudioOutputToDefault(kSubscriberName, currentCallID_);
         callAudio_.startListening();

@@ -24,6 +24,8 @@ public:
     virtual void voiceControlStopListening() = 0;
     virtual void voiceControlStartRecognition() = 0;
     virtual void voiceControlRestoreThresholds() = 0;
+    // What happens, in the user's words (a call answered or refused, listening, the end of a call).
+    virtual void linkActivity(const std::string& text) { (void)text; }
 };
 
 } // namespace quillon

@@ -87,8 +87,9 @@ TfrmSelectRobot::TfrmSelectRobot(QStringList arguments, QWidget* parent)
     statusBar()->showMessage("Choose the robot Quillon drives, then OK.");
 
     QMenu* file = menuBar()->addMenu("&File");
-    file->addAction("&Load");
-    file->addAction("&Save");
+    // Nothing to load or save: greyed, rather than items that silently do nothing.
+    file->addAction("&Load")->setEnabled(false);
+    file->addAction("&Save")->setEnabled(false);
     file->addAction("E&xit", this, &QWidget::close);
     file->addSeparator();
     file->addAction("Recent")->setEnabled(false);

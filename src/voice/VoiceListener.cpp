@@ -1,7 +1,10 @@
 #include "VoiceListener.h"
 
+#include "AppPaths.h"
+#include "IniFile.h"
 #include "QuillonError.h"
 #include "RecoThread.h"
+#include "SharedConstants.h"
 #include "TextHelpers.h"
 #include "Trace.h"
 #include "VolumeThresholds.h"
@@ -37,6 +40,16 @@ void TVoiceListener::setCallAudio(TCallAudioSource* call) {
         thread_.releaseCallAudio(callAudio_);
     }
     callAudio_ = call;
+}
+
+std::string TVoiceListener::deviceName() const {
+    return deviceName_.empty() ? configuredDevice() : deviceName_;
+}
+
+std::string TVoiceListener::configuredDevice() {
+    const std::string chosen = trim(
+        TIniFile(IniFileName("quillon")).readString(SECTION_MAIN_CONFIGURATION, KEY_AUDIO_INPUT_DEVICE, ""));
+    return chosen.empty() ? TMicrophone::kWaveMapper : chosen;
 }
 
 void TVoiceListener::setSilenceIntervals(int silenceMs, int failsafeMs) {
@@ -81,7 +94,7 @@ void TVoiceListener::startRecorder() {
     nestingReported_ = false;
     audioSeen_ = false;
     microphone_->flushQueue();
-    microphone_->startListening(this, kSampleRate, deviceName_, TMicrophone::kPcm, 16, 1, shuttingDown_);
+    microphone_->startListening(this, kSampleRate, deviceName(), TMicrophone::kPcm, 16, 1, shuttingDown_);
     sinceLastBuffer_.start();
     deviceWatch_->start();
 }
@@ -233,7 +246,7 @@ void TVoiceListener::checkDevice() {
         return;
     }
     if (sinceLastBuffer_.elapsed() > kSilentDeviceLimit.count()) {
-        const std::string error = "(TVoiceListener.checkDevice) The microphone \"" + deviceName_ +
+        const std::string error = "(TVoiceListener.checkDevice) The microphone \"" + deviceName() +
                                   "\" has sent no sound for " +
                                   std::to_string(kSilentDeviceLimit.count() / 1000) +
                                   " seconds: it may have been unplugged. Listening has stopped.";

@@ -42,9 +42,12 @@ public:
     void setCallAudio(TCallAudioSource* call);
     TCallAudioSource* callAudio() const { return callAudio_; }
 
-    // "WAVEMAPPER" (the default) or an input device's description.
+    // "WAVEMAPPER" or an input device's description; empty (the default): the microphone the user chose
+    // in the Preferences, read each time recording starts.
     void setDeviceName(const std::string& name) { deviceName_ = name; }
-    const std::string& deviceName() const { return deviceName_; }
+    std::string deviceName() const;
+    // The microphone quillon.ini names ([MAIN_CONFIGURATION] AUDIO_INPUT_DEVICE), or "WAVEMAPPER".
+    static std::string configuredDevice();
     void setSilenceIntervals(int silenceMs, int failsafeMs);
     int silenceMs() const { return silenceMs_; }
     int failsafeMs() const { return failsafeMs_; }
@@ -106,7 +109,7 @@ private:
     TMicrophone::TShutdownStatus shuttingDown_;
     // What timed recordings and the calibration collect.
     TAudioQueue queue_{100, kSampleRate};
-    std::string deviceName_ = TMicrophone::kWaveMapper;
+    std::string deviceName_;
     int silenceMs_ = 300;
     int failsafeMs_ = 600;
     TMode mode_ = mdRecognition;

@@ -329,6 +329,9 @@ void TBlockCanvas::controlMouseMove(TImageExtended& control, QMouseEvent& event)
                                    control.y() + (at.y() - dragStartY_));
         imgScrollHelper_->move(control.pos());
     }
+    if (!diagnostics_) {
+        return;
+    }
     emit statusMessage(QString("%1, X: %2, Y: %3, Left: %4, Top: %5, HScroll = %6, VScroll = %7")
                            .arg(control.objectName())
                            .arg(at.x())
@@ -352,14 +355,18 @@ void TBlockCanvas::controlMouseUp(TImageExtended& control, QMouseEvent&) {
     script.findByIDOrDie(identifier, "TfrmScriptShop.ControlMouseUp");
     TImageExtended* target = findNorthDockingBlock(control);
     if (target == nullptr) {
-        emit statusMessage("No docking target.", 0);
+        if (diagnostics_) {
+            emit statusMessage("No docking target.", 0);
+        }
     } else if (target == trashCanControl_) {
         // Picking the chain up and dropping it in the trash is one step to undo.
         if (trashCanControl_->isVisible() && deleteChain(identifier, &dragBefore_)) {
             return;
         }
     } else {
-        emit statusMessage("Docking target name: " + target->objectName(), 0);
+        if (diagnostics_) {
+            emit statusMessage("Docking target name: " + target->objectName(), 0);
+        }
         const TScriptDocumentLockGuard lock(session_.documentLock());
         const std::string targetID = target->objectName().toStdString();
         const std::string formerSouth =
@@ -517,10 +524,12 @@ void TBlockCanvas::wheelEvent(QWheelEvent* wheel) {
 }
 
 bool TBlockCanvas::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == canvas_ && event->type() == QEvent::FocusIn) {
-        emit statusMessage("Entering Work Area.", 2);
-    } else if (watched == canvas_ && event->type() == QEvent::FocusOut) {
-        emit statusMessage("Leaving Work Area.", 2);
+    if (diagnostics_ && watched == canvas_) {
+        if (event->type() == QEvent::FocusIn) {
+            emit statusMessage("Entering Work Area.", 2);
+        } else if (event->type() == QEvent::FocusOut) {
+            emit statusMessage("Leaving Work Area.", 2);
+        }
     }
     return QScrollArea::eventFilter(watched, event);
 }

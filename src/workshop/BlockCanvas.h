@@ -56,6 +56,9 @@ public:
     // While a script plays, the trash can is away.
     void setPlaying(bool playing);
     void scrollToOrigin();
+    // Drag, docking and focus details in the status bar.
+    void setDiagnostics(bool on) { diagnostics_ = on; }
+    bool diagnostics() const { return diagnostics_; }
 
     TState captureCanvas() const;
     void restoreCanvas(const TState& state);
@@ -106,6 +109,7 @@ private:
     std::string highlightedBlockName_;
     std::string selectedBlockName_;
     bool dragging_ = false;
+    bool diagnostics_ = false;
     int dragStartX_ = 0;
     int dragStartY_ = 0;
     TState dragBefore_;

@@ -210,7 +210,8 @@ bool TfrmEditCommandDetails::event(QEvent* event) {
 void TfrmEditCommandDetails::startUp() {
     LoadFormPosFromIniFile(*this, TIniFile(IniFileName("quillon")), false);
     memoInstructions_->setCommandDatabase(&session_.commandDatabase());
-    memoInstructions_->loadInstructions("test-voice-command-1.rtf", false, {}, helpFolder());
+    // The window's own help: the phrase tester's document begins with testing voice commands.
+    memoInstructions_->loadInstructions("main-form-edit-command-details-info.rtf", false, {}, helpFolder());
     startedUp_ = true;
     isShutDown_ = false;
 }
@@ -246,10 +247,18 @@ void TfrmEditCommandDetails::done(int result) {
 
 bool TfrmEditCommandDetails::closeQuery() {
     if (lastButton_ == TLastButton::cancel) {
-        return !(commandsHaveBeenEdited() &&
-                 QMessageBox::question(this, windowTitle(),
-                                       "If you Cancel now you will lose the changes you have made.  Return "
-                                       "to the editing form?") == QMessageBox::Yes);
+        if (!commandsHaveBeenEdited()) {
+            return true;
+        }
+        QMessageBox question(
+            QMessageBox::Question, windowTitle(),
+            "If you Cancel now you will lose the changes you have made.  Return to the editing "
+            "form?",
+            QMessageBox::Yes | QMessageBox::No, this);
+        // Yes and No alone read the wrong way round to many: the buttons say what they do.
+        question.button(QMessageBox::Yes)->setText("Return to Editing");
+        question.button(QMessageBox::No)->setText("Discard Changes");
+        return question.exec() != QMessageBox::Yes;
     }
     if (newTimingInvalid_ && lstCommands_->currentRow() >= 0) {
         QMessageBox::warning(this, windowTitle(),
@@ -324,6 +333,8 @@ void TfrmEditCommandDetails::txtNewDefaultWaitTimeChange() {
         copies_.at(static_cast<size_t>(index))->defaultWaitTime =
             strToInt(trim(txtNewDefaultWaitTime_->text().toStdString()));
         statusBar_->clearMessage();
+        // A new timing is a change like any other: its item says so.
+        updateCommandChangedStatus(index);
     } catch (const EConvertError& error) {
         newTimingInvalid_ = true;
         txtNewDefaultWaitTime_->setStyleSheet("QLineEdit { background: #ffd0d0; }");

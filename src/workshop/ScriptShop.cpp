@@ -185,7 +185,7 @@ void TfrmScriptShop::buildWindow() {
         blinkPhase_ = !blinkPhase_;
         setPlayStatus(blinkPhase_ ? " PLAYING" : "");
     });
-    resize(1000, 680);
+    resize(kDesignedSize);
 }
 
 void TfrmScriptShop::buildMenus() {
@@ -257,6 +257,7 @@ void TfrmScriptShop::startUp() {
     TIniFile ini(IniFileName("quillon"));
     trace("Loading form position.");
     LoadFormPosFromIniFile(*this, ini, false);
+    canvas_->setDiagnostics(ini.readBool(SECTION_MAIN_CONFIGURATION, KEY_DIAGNOSTICS, false));
     cmdPlay_->show();
     cmdStopPlay_->hide();
     groupButtons_.clear();

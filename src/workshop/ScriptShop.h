@@ -42,6 +42,8 @@ public:
     using TPlayMode = TPlayControlListener::TPlayMode;
     using TPlayControlListener::pmIdle;
     using TPlayControlListener::pmPaused;
+    // The window's size before the user has placed it.
+    static constexpr QSize kDesignedSize{1000, 680};
     using TPlayControlListener::pmPlaying;
 
     TfrmScriptShop(TQuillonSession& session, TWorkshopHost& host, QWidget* parent = nullptr);

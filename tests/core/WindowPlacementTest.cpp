@@ -78,6 +78,36 @@ private slots:
                                                                            .arg(frame.top())));
         }
     }
+
+    // The Scripting Workshop (1000 x 680) and the virtual robot (780 x 480) on screens of several sizes,
+    // under a window manager's frame: neither covers the other, and each stays on the screen.
+    void twoWindowsSideBySideNeverCoverEachOther_data() {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<bool>("narrowed");
+        QTest::addColumn<int>("workWidth");
+        QTest::newRow("wide screen") << QRect(0, 0, 1920, 1050) << false << 1000;
+        QTest::newRow("1366 x 768 under a panel") << QRect(0, 0, 1366, 740) << true << 1000;
+        QTest::newRow("second screen") << QRect(1920, 0, 1280, 1000) << true << 1280 - 340 - 2 * 8;
+    }
+    void twoWindowsSideBySideNeverCoverEachOther() {
+        QFETCH(QRect, screen);
+        QFETCH(bool, narrowed);
+        QFETCH(int, workWidth);
+        const QMargins frame(4, 22, 4, 4);
+        const TSideBySide placed = sideBySide(screen, QSize(1000, 680), QSize(780, 480), 340, frame);
+        QCOMPARE(placed.sideNarrowed, narrowed);
+        QCOMPARE(placed.work.width(), workWidth);
+        const QRect work = placed.work.marginsAdded(frame);
+        const QRect side = placed.side.marginsAdded(frame);
+        QVERIFY2(!work.intersects(side),
+                 qPrintable(QString("work right %1, side left %2").arg(work.right()).arg(side.left())));
+        QVERIFY(screen.contains(work) && screen.contains(side));
+        QCOMPARE(work.left(), screen.left());
+        QCOMPARE(side.right(), screen.right());
+        if (narrowed) { // the robot then has the whole height, its timeline below it
+            QCOMPARE(side.height(), screen.height());
+        }
+    }
 };
 
 QTEST_MAIN(WindowPlacementTest)

@@ -10,11 +10,13 @@
 #include "EmulatedLircDevice.h"
 #include "EmulatedUsbUirt.h"
 #include "InfraredDevice.h"
+#include "IniFile.h"
 #include "LegoSendCommandThread.h"
 #include "LegoSerialTower.h"
 #include "LircDevice.h"
 #include "RobosapienCommands.h"
 #include "SharedConstants.h"
+#include "TempTree.h"
 #include "TransmitObject.h"
 #include "UIRT.h"
 #include "UirtDriverLibrary.h"
@@ -564,6 +566,29 @@ TEST(DetectionTest, NoUsbSwitchFindsTheTowerOnItsPort) {
     EXPECT_EQ(detection.message, "(none)");
     // The USB-UIRT was neither tried nor probed as a tower.
     EXPECT_TRUE(uirt.commands().empty());
+}
+
+TEST(DetectionTest, TheTowerPortSettingIsTheOnlyPortTried) {
+    EmulatedLegoTower tower("/dev/ttyS3");
+    TempTree tree;
+    tree.copyFolders(QUILLON_BIN_DIR, {"codes"});
+    TUirtDriverLibrary library;
+    struct Case {
+        const char* setting;
+        const char* found; // the device taken, or none
+    };
+    for (const Case& setting : {Case{"/dev/ttyS3", "Lego Serial Tower: /dev/ttyS3"},
+                                Case{"/dev/ttyS2", nullptr}, Case{" ", "Lego Serial Tower: /dev/ttyS3"}}) {
+        TIniFile(IniFileName("quillon"))
+            .writeString(SECTION_MAIN_CONFIGURATION, KEY_TOWER_PORT, setting.setting);
+        const TDeviceDetection detection = TInfraredDevice::initDevice("ROBOSAPIEN_V1", {"-NOUSB"}, library);
+        if (setting.found == nullptr) {
+            EXPECT_EQ(detection.device, nullptr) << setting.setting;
+        } else {
+            ASSERT_NE(detection.device, nullptr) << setting.setting;
+            EXPECT_EQ(detection.device->deviceID(), setting.found);
+        }
+    }
 }
 
 TEST(DetectionTest, AUsbUirtComesFirst) {

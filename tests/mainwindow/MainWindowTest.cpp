@@ -12,9 +12,12 @@
 #include "IniFile.h"
 #include "InstructionsBox.h"
 #include "MainQLN.h"
+#include "ManualViewer.h"
 #include "ModalAnswerer.h"
+#include "Preferences.h"
 #include "QuillonSession.h"
 #include "ScriptShop.h"
+#include "SharedConstants.h"
 #include "SkypeInterface.h"
 #include "TempTree.h"
 #include "Transfer.h"
@@ -27,6 +30,8 @@
 #include "WiiMapEditor.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +41,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTextBrowser>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -64,6 +70,17 @@ int runningWorkerThreads() {
     }
     return count;
 }
+
+// Whether a window was ever shown other than minimised.
+struct ShownStates : QObject {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && !static_cast<QWidget*>(watched)->isMinimized()) {
+            normal = true;
+        }
+        return false;
+    }
+    bool normal = false;
+};
 
 } // namespace
 
@@ -168,6 +185,7 @@ private slots:
         QCOMPARE(window->findChild<QLabel*>("statusPanel0")->text(), QString("  IDLE"));
         QCOMPARE(window->aboutWindow()->findChild<QLabel*>("lblDevice")->text(),
                  QString("     Infrared Device Used: Lego Serial Tower: /dev/ttyS2"));
+        QCOMPARE(window->transmitterText(), QString("Transmitter: Lego Serial Tower: /dev/ttyS2"));
         // No news address set: our welcome page.
         QVERIFY(
             QTest::qWaitFor([&] { return window->newsView()->url().fileName() == "welcome.html"; }, 15000));
@@ -285,11 +303,17 @@ private slots:
         QString message;
         answerNextModal<QMessageBox>([&message](QMessageBox* box) {
             message = box->text();
+            QCOMPARE(box->checkBox()->text(), QString("Don't show this again"));
+            QTest::mouseClick(box->checkBox(), Qt::LeftButton, {}, QPoint(5, 5));
             box->accept();
         });
         auto window = started({"-NOUSB"});
         QVERIFY(window->startedUp());
         QVERIFY(message.startsWith("A USB-UIRT infrared transceiver was not detected"));
+        // The status bar keeps saying it; the warning is not shown again (documentation's test starts so).
+        QCOMPARE(window->transmitterText(), QString("Transmitter: Virtual Robot"));
+        QVERIFY(TIniFile(IniFileName("quillon"))
+                    .readBool(SECTION_MAIN_CONFIGURATION, KEY_HIDE_TRANSMITTER_WARNING, false));
         QVERIFY(message.endsWith(QString("\r\n\r\n") + TInfraredDevice::kVirtualRobotMessage));
         QCOMPARE(window->aboutWindow()->findChild<QLabel*>("lblDevice")->text(),
                  QString("     Infrared Device Used: Virtual Robot"));
@@ -376,6 +400,124 @@ private slots:
             QString("(VIDEOHELPMANAGER::loadVideoFile) Unable to find the video file: videos/none.webm"));
     }
 
+    void documentationOpensTheManualHereOrSaysWhichFileIsMissing() {
+        tree_->write(tree_->configPath("quillon.ini"),
+                     "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\nHIDE_TRANSMITTER_WARNING=1\n");
+        // No transmitter here, and the warning asked not to be shown again: nothing holds the start-up.
+        auto window = started({"-NOUSB"});
+        QVERIFY(window->startedUp());
+        QCOMPARE(window->transmitterText(), QString("Transmitter: Virtual Robot"));
+        window->findChild<QAction*>("mnuDocumentation")->trigger();
+        TfrmManualViewer* viewer = window->manualViewer();
+        QVERIFY(viewer != nullptr && viewer->isVisible());
+        QCOMPARE(viewer->windowTitle(), QString("Quillon - User Manual"));
+        QVERIFY(viewer->browser()->toPlainText().contains("Quillon User Manual"));
+        if (qEnvironmentVariableIsSet("QUILLON_SCREENSHOTS")) {
+            viewer->grab().save(qEnvironmentVariable("QUILLON_SCREENSHOTS") + "/manual.png");
+        }
+        // A link of the contents moves within the manual, and Back returns.
+        auto* back = viewer->findChild<QPushButton*>("cmdBack");
+        QVERIFY(!back->isEnabled());
+        viewer->browser()->setSource(
+            QUrl::fromLocalFile(QString::fromStdString(tree_->path("docs/helpdocs.html")))
+                .resolved(QUrl("#first-run")));
+        QVERIFY(back->isEnabled());
+        QTest::mouseClick(back, Qt::LeftButton);
+        QVERIFY(!back->isEnabled());
+        viewer->close();
+
+        // Without the manual's file the user is told which file is missing; nothing else opens.
+        tree_->remove("docs/helpdocs.html");
+        QString message;
+        answerNextModal<QMessageBox>([&message](QMessageBox* box) {
+            message = box->text();
+            box->accept();
+        });
+        window->findChild<QAction*>("mnuDocumentation")->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return !message.isEmpty(); }, 5000));
+        QVERIFY2(message.startsWith("The manual is missing: ") && message.contains("docs/helpdocs.html"),
+                 qPrintable(message));
+        QVERIFY(!viewer->isVisible());
+    }
+
+    void preferencesShowTheSettingsRefuseBadAddressesAndWriteOnOk() {
+        tree_->write(tree_->configPath("quillon.ini"),
+                     "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\nNEWS_URL=http://news.example.org/\n"
+                     "AUDIO_INPUT_DEVICE=USB Headset Mono\nHIDE_TRANSMITTER_WARNING=1\n");
+        const std::string iniFile = IniFileName("quillon");
+        const auto setting = [&iniFile](const char* key) {
+            return QString::fromStdString(TIniFile(iniFile).readString(SECTION_MAIN_CONFIGURATION, key, "?"));
+        };
+        {
+            TfrmPreferences preferences(iniFile);
+            preferences.show();
+            QCOMPARE(preferences.newsAddress()->text(), QString("http://news.example.org/"));
+            QVERIFY(preferences.forumAddress()->text().isEmpty());
+            QCOMPARE(preferences.transmitter()->currentIndex(), 0);
+            QCOMPARE(preferences.towerPort()->currentText(), QString(TfrmPreferences::kAutomatic));
+            QVERIFY(!preferences.transmitterWarning()->isChecked());
+            QVERIFY(!preferences.diagnostics()->isChecked());
+            // A microphone that is not plugged in now is kept, not lost.
+            QCOMPARE(preferences.microphone()->currentData().toString(), QString("USB Headset Mono"));
+            QCOMPARE(preferences.speakers()->currentIndex(), 0);
+            if (qEnvironmentVariableIsSet("QUILLON_SCREENSHOTS")) {
+                preferences.grab().save(qEnvironmentVariable("QUILLON_SCREENSHOTS") + "/preferences.png");
+            }
+
+            // Bad entries are named and nothing is written.
+            const struct {
+                QLineEdit* box;
+                const char* text;
+                const char* message;
+            } bad[] = {{preferences.forumAddress(), "ftp://forum.example.org/", "support forum's address"},
+                       {preferences.scriptBankAddress(), "javascript:alert(1)", "script bank's address"},
+                       {preferences.bugReportAddress(), "two@at@example.org", "e-mail address"}};
+            for (const auto& entry : bad) {
+                entry.box->setText(entry.text);
+                QString message;
+                answerNextModal<QMessageBox>([&message](QMessageBox* box) {
+                    message = box->text();
+                    box->accept();
+                });
+                preferences.accept();
+                QVERIFY2(message.contains(entry.message), qPrintable(message));
+                QVERIFY(preferences.isVisible());
+                QCOMPARE(setting(KEY_FORUM_URL), QString("?"));
+                entry.box->clear();
+            }
+
+            preferences.forumAddress()->setText(" https://forum.example.org/q ");
+            preferences.bugReportAddress()->setText("bugs@example.org");
+            preferences.transmitter()->setCurrentIndex(1);
+            preferences.towerPort()->setCurrentText("/dev/ttyUSB1");
+            QTest::mouseClick(preferences.transmitterWarning(), Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseClick(preferences.diagnostics(), Qt::LeftButton, {}, QPoint(5, 5));
+            preferences.accept();
+            QVERIFY(!preferences.isVisible());
+        }
+        QCOMPARE(setting(KEY_FORUM_URL), QString("https://forum.example.org/q"));
+        QCOMPARE(setting(KEY_BUG_REPORT_ADDRESS), QString("bugs@example.org"));
+        QCOMPARE(setting(KEY_INFRARED_DEVICE), QString("virtual"));
+        QCOMPARE(setting(KEY_TOWER_PORT), QString("/dev/ttyUSB1"));
+        QCOMPARE(setting(KEY_HIDE_TRANSMITTER_WARNING), QString("0"));
+        QCOMPARE(setting(KEY_DIAGNOSTICS), QString("1"));
+        QCOMPARE(setting(KEY_AUDIO_INPUT_DEVICE), QString("USB Headset Mono"));
+        QCOMPARE(setting(KEY_NEWS_URL), QString("http://news.example.org/"));
+
+        // From the main window's Tools menu; what can change at once does: the workshop's diagnostics.
+        TIniFile(iniFile).writeBool(SECTION_MAIN_CONFIGURATION, KEY_DIAGNOSTICS, false);
+        auto window = started({}); // the virtual robot, as chosen: no transmitter is looked for
+        QVERIFY(window->startedUp());
+        QVERIFY(QTest::qWaitFor([&] { return window->workshop()->startedUp(); }, 5000));
+        answerNextModal<TfrmPreferences>([](TfrmPreferences* preferences) {
+            preferences->diagnostics()->setChecked(true);
+            preferences->accept();
+        });
+        window->findChild<QAction*>("mnuPreferences")->trigger();
+        QCOMPARE(setting(KEY_DIAGNOSTICS), QString("1"));
+        QVERIFY(window->workshop()->canvas()->diagnostics());
+    }
+
     void theNewsPageCarriesTheQueryOrFallsBackToOurNote() {
         // A news site on this machine that records what it was asked for.
         QTcpServer site;
@@ -452,11 +594,16 @@ private slots:
         tree_->copyFolders(QUILLON_BIN_DIR, {"sphinx", "audio"});
         auto window = started({"-NOUSB"});
         QVERIFY(window->link("Skype Link")->isEnabled());
+        ShownStates voiceControlShown;
+        window->voiceControl()->installEventFilter(&voiceControlShown);
         emit window->link("Skype Link")->linkActivated("#");
         QVERIFY(QTest::qWaitFor([&] { return window->voiceControl()->startedUp(); }, 30000));
         QVERIFY(QTest::qWaitFor([&] { return window->skypeInterface()->startedUp(); }, 30000));
         QVERIFY(window->skypeInterface()->isVisible());
         QCOMPARE(window->skypeInterface()->windowTitle(), QString("Skype Interface"));
+        // Voice control runs for the link without getting in the user's way: never shown but minimised.
+        QVERIFY(window->voiceControl()->isMinimized());
+        QVERIFY(!voiceControlShown.normal);
         // Only essential commands, and what a caller may say.
         QVERIFY(window->session()->reducedVocabulary());
         const TDynamicStringArray& phrases = window->voiceControl()->sortedPhrases();

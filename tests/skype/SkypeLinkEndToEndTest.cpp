@@ -29,6 +29,7 @@
 #include "WorkshopHost.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -107,6 +108,15 @@ private:
         return QTest::qWaitFor([&] { return simulatorSaid(pattern); }, timeoutMs);
     }
     bool logHas(const QString& text) const { return skype_->log()->toPlainText().contains(text); }
+    // The main tab's account of what happened, in the user's words.
+    bool activityHas(const QString& text) const {
+        for (int row = 0; row < skype_->activity()->count(); ++row) {
+            if (skype_->activity()->item(row)->text().contains(text)) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     // A generated utterance as a wave file the simulator speaks.
     QString wave(const std::string& name) {
@@ -222,6 +232,11 @@ private slots:
         QVERIFY2(callerSaysUntil("walk forward", [&] { return countOf(kWalkForward) > 0; }),
                  "the robot never walked");
         QVERIFY(waitForSimulator("^chat to friend: \"RECOGNIZED TEXT: \\\\r\\\\nWALK_FORWARD\"$", 5000));
+        for (const char* line :
+             {"Connected to Skype: waiting for calls.", "Answering the call from friend.",
+              "Listening to friend's commands.", "Heard \"WALK_FORWARD\": command Walk_Forward."}) {
+            QVERIFY2(activityHas(line), line);
+        }
         // The commands a caller may say, on request.
         QVERIFY2(
             callerSaysUntil("display command list",
@@ -248,6 +263,7 @@ private slots:
         QVERIFY(!skype_->skypeCallAudio().videoSendStarted());
         QVERIFY(!skype_->led()->lit() || QTest::qWaitFor([&] { return !skype_->led()->lit(); }, 1000));
         QVERIFY(waitForSimulator("^recorded ", 5000));
+        QVERIFY(activityHas("The call with friend has ended."));
 
         // What the caller heard: the welcome prompt, whole, about a second after the answer.
         TWaveFile recording;
@@ -273,6 +289,7 @@ private slots:
         QVERIFY(simulatorSaid("^<< GET CALL 1218 PARTNER_HANDLE$"));
         QVERIFY(QTest::qWaitFor([&] { return skype_->link().currentCallID() == -1; }, 5000));
         QVERIFY(!skype_->link().callInProgress());
+        QVERIFY(activityHas("A call from mallory was not answered: only friend may call."));
     }
 
     void aRefusedOrUndecidedAttachLeavesTheLinkUnattached() {
@@ -280,14 +297,22 @@ private slots:
         if (QTest::currentTestFailed()) {
             return;
         }
-        const std::vector<std::pair<QString, QString>> cases = {{"refused", "!!! Connection refused"},
-                                                                {"pending", "!!! Pending authorization"},
-                                                                {"offline", "!!! Skype API not available"}};
-        for (const auto& [answer, logLine] : cases) {
+        struct Case {
+            QString answer;
+            QString logLine;
+            QString activity;
+        };
+        const std::vector<Case> cases = {
+            {"refused", "!!! Connection refused", "Skype refused Quillon"},
+            {"pending", "!!! Pending authorization", "Waiting for Skype: allow Quillon"},
+            {"offline", "!!! Skype API not available",
+             "Skype is not running, or nobody is logged in to it."}};
+        for (const auto& [answer, logLine, activity] : cases) {
             skype_->log()->clear();
             startSimulator({"--attach", answer});
             QVERIFY2(QTest::qWaitFor([&, line = logLine] { return logHas(line); }, 10000),
                      qPrintable(skype_->log()->toPlainText()));
+            QVERIFY2(activityHas(activity), qPrintable(activity));
             QTest::qWait(1500);
             QVERIFY(!skype_->transport().attached());
             QVERIFY(!simulatorSaid("ringing"));

@@ -477,6 +477,7 @@ private slots:
         }
         clickElement(view, "script-wave-hello");
         QVERIFY(QTest::qWaitFor([&] { return view->title() == "Zentrove : Wave Hello"; }, 15000));
+        shop_->hide(); // as the main window keeps it until its link is followed
         QSignalSpy downloaded(window_.get(), &TfrmTransfer::scriptDownloaded);
         clickElement(view, "download");
         QVERIFY(downloaded.wait(15000));
@@ -485,6 +486,8 @@ private slots:
         QCOMPARE(shop_->currentScriptFile(), file);
         QCOMPARE(shop_->scriptDocument().getFirstCommandBlock()->commandName, std::string("Right_Arm_Up"));
         QCOMPARE(window_->helpAndBrowserTabs()->currentIndex(), 0);
+        // The status says the script is in the Script Editor, and that window comes up to show it.
+        QVERIFY(shop_->isVisible());
         // Only the script is left in the folder.
         int entries = 0;
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(downloadedFolder())) {

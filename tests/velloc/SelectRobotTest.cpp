@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -67,6 +69,14 @@ private slots:
         QVERIFY(!window->helpBox()->toPlainText().contains("%ROBOT_COMMAND"));
         QVERIFY(!window->helpBox()->toPlainText().contains("\\par"));
         QVERIFY(!tree_->exists(tree_->userPath("data")));
+        // The File menu offers only what does something.
+        QStringList enabled;
+        for (const QAction* action : window->menuBar()->actions().first()->menu()->actions()) {
+            if (action->isEnabled() && !action->isSeparator()) {
+                enabled << action->text();
+            }
+        }
+        QCOMPARE(enabled, QStringList{"E&xit"});
     }
 
     void okStoresTheRobotAndStartsQuillonWithTheArguments() {

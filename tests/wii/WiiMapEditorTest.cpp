@@ -145,6 +145,13 @@ private slots:
         QVERIFY(!editor_->tabShown("tabCalibrate"));
         QVERIFY(!editor_->tabShown("tabDebug"));
         QVERIFY(editor_->pages()->isVisible());
+        // The HID Reader works unseen until the Debug tab's button asks for it, and goes with this window.
+        QVERIFY(!hidReader_->isVisible());
+        editor_->findChild<QPushButton*>("cmdShowHIDReader")->click();
+        QVERIFY(hidReader_->isVisible() && !hidReader_->isMinimized());
+        editor_->close();
+        QVERIFY(!hidReader_->isVisible());
+        editor_->show();
         // The remote attached, the map has gestures and nothing is calibrated: only "Calibrate".
         QVERIFY(attached());
         QTRY_VERIFY_WITH_TIMEOUT(editor_->tabShown("tabCalibrate"), 3000);

@@ -122,7 +122,8 @@ private slots:
         QCOMPARE(list()->count(), session_->commandDatabase().getCommandCount());
         QCOMPARE(control<QLabel>("lblDefaultWaitTime")->text(), QString("0"));
         QCOMPARE(newTiming()->text(), QString("0"));
-        QCOMPARE(window_->instructions()->documentName(), std::string("test-voice-command-1.rtf"));
+        QCOMPARE(window_->instructions()->documentName(),
+                 std::string("main-form-edit-command-details-info.rtf"));
         select("Walk_Forward");
         QCOMPARE(control<QLabel>("lblDefaultWaitTime")->text(), QString("3000"));
         QCOMPARE(newTiming()->text(), QString("3000"));
@@ -206,7 +207,12 @@ private slots:
         QCOMPARE(window_->copyAt(list()->currentRow()).defaultWaitTime, 1234);
         QVERIFY(window_->statusText().startsWith("'1234x' is not a valid integer value"));
         QTest::keyClick(newTiming(), Qt::Key_Backspace);
+        // A changed timing marks the item as the essential box does, and the old one unmarks it.
+        QCOMPARE(list()->currentItem()->text(), QString("[*]Burp"));
+        typeTiming("2000");
         QCOMPARE(list()->currentItem()->text(), QString("Burp"));
+        typeTiming("1234");
+        QCOMPARE(list()->currentItem()->text(), QString("[*]Burp"));
         click("chkEssentialCommand");
         if (qEnvironmentVariableIsSet("QUILLON_SCREENSHOTS")) {
             window_->grab().save(qEnvironmentVariable("QUILLON_SCREENSHOTS") + "/edit-command-details.png");
@@ -218,6 +224,9 @@ private slots:
         QString asked;
         answerNextModal<QMessageBox>([&asked](QMessageBox* box) {
             asked = box->text();
+            // The answers say what they do.
+            QCOMPARE(box->button(QMessageBox::Yes)->text(), QString("Return to Editing"));
+            QCOMPARE(box->button(QMessageBox::No)->text(), QString("Discard Changes"));
             box->button(QMessageBox::Yes)->click();
         });
         click("cmdCancel");

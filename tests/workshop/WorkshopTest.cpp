@@ -1,4 +1,5 @@
 #include "AdditionalCommandParameters.h"
+#include "AppPaths.h"
 #include "BitBtnExtended.h"
 #include "BlockCanvas.h"
 #include "CommandPicker.h"
@@ -7,6 +8,7 @@
 #include "FileHelpers.h"
 #include "FrameCommands.h"
 #include "ImageExtended.h"
+#include "IniFile.h"
 #include "InstanceMessenger.h"
 #include "ModalAnswerer.h"
 #include "PlaySapienThread.h"
@@ -14,11 +16,13 @@
 #include "RecordingBus.h"
 #include "RobotList.h"
 #include "ScriptShop.h"
+#include "SharedConstants.h"
 #include "TempTree.h"
 #include "WorkshopHost.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,13 +79,13 @@ private:
     std::unique_ptr<TfrmScriptShop> shop_;
     std::unique_ptr<EmulatedLegoTower> tower_; // outlives the session that talks to it
 
-    void open(const QStringList& arguments = {"-NOUSB"}) {
+    void open(const QStringList& arguments = {"-NOUSB"}, const std::string& robot = "ROBOSAPIEN_V1") {
         robots_ = std::make_unique<TRobotList>();
         TDynamicStringArray args;
         for (const QString& argument : arguments) {
             args.push_back(argument.toStdString());
         }
-        session_ = std::make_unique<TQuillonSession>(*robots_, "ROBOSAPIEN_V1", args, &bus_, 4242);
+        session_ = std::make_unique<TQuillonSession>(*robots_, robot, args, &bus_, 4242);
         session_->startPlayThread();
         shop_ = std::make_unique<TfrmScriptShop>(*session_, host_);
         shop_->show();
@@ -239,6 +243,64 @@ private slots:
         QCOMPARE(playingChain(),
                  (std::vector<std::string>{"Walk_Forward_0", "Right_Arm_Up_2", "Turn_Right_1"}));
         QCOMPARE(at(walk), QPoint(25, block("start")->y() + block("start")->height()));
+    }
+
+    // The drag, docking and focus details are for whoever works on the program, not for its users.
+    void dragDetailsShowOnlyWhenDiagnosticsAreOn_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("out of the box") << QString() << false;
+        QTest::newRow("switched off") << QString("0") << false;
+        QTest::newRow("switched on") << QString("1") << true;
+    }
+    void dragDetailsShowOnlyWhenDiagnosticsAreOn() {
+        QFETCH(QString, setting);
+        QFETCH(bool, shown);
+        if (!setting.isEmpty()) {
+            TIniFile(IniFileName("quillon"))
+                .writeString(SECTION_MAIN_CONFIGURATION, KEY_DIAGNOSTICS, setting.toStdString());
+        }
+        open();
+        pick("Moves", "Walk_Forward");
+        drag(block("Walk_Forward_0"), QPoint(300, 300));
+        QCOMPARE(shop_->statusText(1).contains("HScroll = "), shown);
+        QCOMPARE(shop_->statusText(0) == "No docking target.", shown);
+        QFocusEvent leaving(QEvent::FocusOut);
+        QApplication::sendEvent(shop_->canvas()->workArea(), &leaving);
+        QCOMPARE(shop_->statusText(2) == "Leaving Work Area.", shown);
+    }
+
+    // Every example a robot comes with draws as the user's own script would: no block hides another.
+    void theShippedExamplesDrawWithoutOverlaps() {
+        int examples = 0;
+        for (const char* robot : {"ROBOSAPIEN_V1", "ROBOSAPIEN_V2", "ROBORAPTOR_V1", "ROBOREPTILE_V1"}) {
+            open({"-NOUSB"}, robot);
+            const QDir folder(QString(QUILLON_BIN_DIR) + "/examples/" + robot);
+            for (const QString& name : folder.entryList({"*.rsm"}, QDir::Files)) {
+                shop_->LoadScript(folder.filePath(name).toStdString());
+                QList<QRect> drawn;
+                for (const TImageExtended* control :
+                     shop_->canvas()->workArea()->findChildren<TImageExtended*>()) {
+                    if (control->isVisibleTo(shop_->canvas()->workArea())) {
+                        drawn << control->geometry();
+                    }
+                }
+                QVERIFY2(drawn.size() > 2, qPrintable(name));
+                for (qsizetype i = 0; i < drawn.size(); ++i) {
+                    for (qsizetype j = i + 1; j < drawn.size(); ++j) {
+                        QVERIFY2(!drawn[i].intersects(drawn[j]),
+                                 qPrintable(QString("%1 %2: blocks at y %3 and %4")
+                                                .arg(robot, name)
+                                                .arg(drawn[i].y())
+                                                .arg(drawn[j].y())));
+                    }
+                }
+                ++examples;
+            }
+            shop_.reset();
+            session_.reset();
+        }
+        QCOMPARE(examples, 12);
     }
 
     void equalOverlapsGoToTheFirstChild() {

@@ -91,29 +91,7 @@ void THeadlessListener::phraseFailed(const std::string& text, const std::string&
 }
 
 void THeadlessListener::print(const std::string& text, const TVoiceAction& action) {
-    out_ << "\"" << text << "\" -> " << describe(action) << "\n" << std::flush;
-}
-
-std::string THeadlessListener::describe(const TVoiceAction& action) {
-    switch (action.kind) {
-    case TVoiceAction::vaShowTab:
-        return "commands page " + action.detail;
-    case TVoiceAction::vaStopScript:
-        return "script stopped";
-    case TVoiceAction::vaPlayScript:
-        return "script playing";
-    case TVoiceAction::vaChangeScript:
-        return "script " + action.detail + " playing";
-    case TVoiceAction::vaCommand:
-        return "command " + action.detail;
-    case TVoiceAction::vaIgnored:
-        return "command " + action.detail + " ignored (commands are being ignored)";
-    case TVoiceAction::vaTerminate:
-        return "robot stopped, listening ends";
-    case TVoiceAction::vaNothing:
-        break;
-    }
-    return "nothing";
+    out_ << "\"" << text << "\" -> " << describeVoiceAction(action) << "\n" << std::flush;
 }
 
 } // namespace quillon

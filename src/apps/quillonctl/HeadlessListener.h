@@ -16,15 +16,13 @@ class THeadlessListener : public THeadlessRun, private TVoiceInputObserver {
     Q_OBJECT
 
 public:
-    // deviceName: "WAVEMAPPER" for the default input, or an input device's description.
+    // deviceName: "WAVEMAPPER" for the default input, an input device's description, or empty for the
+    // microphone the Preferences chose.
     THeadlessListener(TQuillonSession& session, std::ostream& out, std::ostream& err,
                       const std::string& deviceName);
     ~THeadlessListener() override;
 
     int run();
-
-    // How a line of the run's log tells what a phrase did.
-    static std::string describe(const TVoiceAction& action);
 
 private:
     void start();

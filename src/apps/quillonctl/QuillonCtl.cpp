@@ -25,7 +25,6 @@
 #include "VirtualRobotPrinter.h"
 #include "VoiceCommandToScript.h"
 #include "VoiceVocabulary.h"
-#include "WaveRecord.h"
 #include "WaveStuff.h"
 
 #include <QTimer>
@@ -70,8 +69,9 @@ const char* const kUsage =
     "                             --device virtual plays it on the virtual robot, which prints each command\n"
     "                             it decodes with its time\n"
     "  listen [--robot NAME] [--device NAME] [-NOUSB]\n"
-    "                             voice control without a window: listen on the microphone (the default\n"
-    "                             input, or the input device with that description), act on each phrase\n"
+    "                             voice control without a window: listen on the microphone (the one the\n"
+    "                             Preferences chose, else the default input; or the input device with that\n"
+    "                             description), act on each phrase\n"
     "                             and print it; \"terminate\" or Ctrl+C stops the robot and ends it\n"
     "  recognise FILE.wav... [--robot NAME]\n"
     "                             print each wave file's name, a tab and the phrase the speech engine\n"
@@ -436,8 +436,7 @@ int TQuillonCtl::listen(const std::vector<std::string>& arguments) {
         return 2;
     }
     const auto device = options.values.find("--device");
-    const std::string deviceName =
-        device != options.values.end() ? device->second : TfrmWaveRecord::kWaveMapper;
+    const std::string deviceName = device != options.values.end() ? device->second : std::string();
     return withSession(options, TDeviceChoice::realOnly, [&](TQuillonSession& session) {
         THeadlessListener listener(session, out_, err_, deviceName);
         return listener.run();

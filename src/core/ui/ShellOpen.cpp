@@ -39,10 +39,7 @@ void visitForum(QWidget* parent) {
         TIniFile(IniFileName("quillon")).readString(SECTION_MAIN_CONFIGURATION, KEY_FORUM_URL, "");
     if (forum.empty()) {
         QMessageBox::information(parent, QApplication::applicationName(),
-                                 QString::fromStdString("No forum page is set. Set its address as " +
-                                                        std::string(KEY_FORUM_URL) + " in the [" +
-                                                        SECTION_MAIN_CONFIGURATION + "] section of " +
-                                                        IniFileName("quillon") + "."));
+                                 "No forum page is set. Set its address in Tools > Preferences.");
         return;
     }
     shellOpen(parent, QUrl(QString::fromStdString(forum)));

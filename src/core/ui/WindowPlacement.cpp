@@ -44,6 +44,28 @@ QPoint onAScreen(const QRect& frame) {
 
 } // namespace
 
+TSideBySide sideBySide(const QRect& available, QSize workPreferred, QSize sidePreferred, int sideLeast,
+                       QMargins frame) {
+    const int frameWidth = frame.left() + frame.right();
+    const int frameHeight = frame.top() + frame.bottom();
+    const int room = available.width() - 2 * frameWidth;
+    TSideBySide placed;
+    int sideWidth = sidePreferred.width();
+    int sideHeight = sidePreferred.height();
+    if (workPreferred.width() + sideWidth > room) {
+        sideWidth = std::clamp(room - workPreferred.width(), std::min(sideLeast, sideWidth), sideWidth);
+        sideHeight = available.height() - frameHeight;
+        placed.sideNarrowed = true;
+    }
+    const int workWidth = std::min(workPreferred.width(), room - sideWidth);
+    const int workHeight = std::min(workPreferred.height(), available.height() - frameHeight);
+    placed.work =
+        QRect(available.left() + frame.left(), available.top() + frame.top(), workWidth, workHeight);
+    placed.side = QRect(available.right() + 1 - frame.right() - sideWidth, available.top() + frame.top(),
+                        sideWidth, std::min(sideHeight, available.height() - frameHeight));
+    return placed;
+}
+
 void SaveFormPosToIniFile(const QWidget& form, TIniFile& ini) {
     const QRect frame = form.frameGeometry();
     SaveFormPosToIniFile(form.objectName().toStdString(),

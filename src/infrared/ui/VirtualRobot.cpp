@@ -29,13 +29,14 @@ TfrmVirtualRobot::TfrmVirtualRobot(TVirtualRobotDevice& device, const TRobosapie
     setObjectName("frmVirtualRobot");
     setWindowTitle(QString("Virtual Robot - %1").arg(QString::fromStdString(robotName)));
     auto* layout = new QHBoxLayout(this);
+    layout_ = layout;
     view_ = new TVirtualRobotView(TVirtualRobotView::shapeOfRobot(robotName), this);
     layout->addWidget(view_, 3);
     auto* side = new QVBoxLayout();
     side->addWidget(new QLabel("<b>Last commands</b>", this));
     lstTimeline_ = new QListWidget(this);
     lstTimeline_->setObjectName("lstTimeline");
-    lstTimeline_->setMinimumWidth(300);
+    lstTimeline_->setMinimumWidth(kLeastWidth - 40);
     lstTimeline_->setSelectionMode(QAbstractItemView::NoSelection);
     side->addWidget(lstTimeline_, 1);
     lblStatus_ = new QLabel("No signal received yet.", this);
@@ -43,8 +44,12 @@ TfrmVirtualRobot::TfrmVirtualRobot(TVirtualRobotDevice& device, const TRobosapie
     lblStatus_->setWordWrap(true);
     side->addWidget(lblStatus_);
     layout->addLayout(side, 2);
-    resize(780, 480);
+    resize(kDesignedSize);
     device_.addListener(this);
+}
+
+void TfrmVirtualRobot::setNarrow(bool narrow) {
+    layout_->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
 TfrmVirtualRobot::~TfrmVirtualRobot() {

@@ -31,6 +31,9 @@ public:
     // first command.
     static constexpr int kCommandRole = Qt::UserRole;
     static constexpr int kElapsedRole = Qt::UserRole + 1;
+    static constexpr QSize kDesignedSize{780, 480};
+    // The least width the window is given beside other windows.
+    static constexpr int kLeastWidth = 340;
 
     TfrmVirtualRobot(TVirtualRobotDevice& device, const TRobosapienCommands& commands,
                      const std::string& robotName, QWidget* parent = nullptr);
@@ -38,6 +41,8 @@ public:
 
     TVirtualRobotView* view() const { return view_; }
     QListWidget* timeline() const { return lstTimeline_; }
+    // Narrow: the timeline below the robot rather than beside it.
+    void setNarrow(bool narrow);
 
 private:
     void frameReceived(const TVirtualRobotFrame& frame) override;
@@ -49,6 +54,7 @@ private:
     TVirtualRobotView* view_ = nullptr;
     QListWidget* lstTimeline_ = nullptr;
     QLabel* lblStatus_ = nullptr;
+    class QBoxLayout* layout_ = nullptr;
     // Guards arrived_: frames the sender thread handed over and the main thread has not shown yet.
     std::mutex arrivedMutex_;
     std::vector<TVirtualRobotFrame> arrived_;

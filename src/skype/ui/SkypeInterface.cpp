@@ -14,6 +14,7 @@
 #include "Trace.h"
 #include "VoiceControl.h"
 #include "VoiceControlHost.h"
+#include "VoiceInput.h"
 #include "VoiceVocabulary.h"
 #include "WindowMessageEvent.h"
 #include "WindowPlacement.h"
@@ -26,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -36,6 +38,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
+#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -62,6 +65,7 @@ TfrmSkypeInterface::TfrmSkypeInterface(TQuillonSession& session, TCallerInput& i
     setWindowTitle("Skype Interface");
     buildWindow();
     input_.setObserver(this);
+    session_.voiceInput().addObserver(this);
     input_.setAnswerCalls(chkAnswerCalls_->isChecked());
     connect(chkAnswerCalls_, &QCheckBox::toggled, this, [this](bool on) { input_.setAnswerCalls(on); });
     connect(txtApprovedUser_, &QLineEdit::textChanged, this,
@@ -71,6 +75,7 @@ TfrmSkypeInterface::TfrmSkypeInterface(TQuillonSession& session, TCallerInput& i
 TfrmSkypeInterface::~TfrmSkypeInterface() {
     shutDown();
     input_.setObserver(nullptr);
+    session_.voiceInput().removeObserver(this);
 }
 
 // ---- The window ----
@@ -111,11 +116,11 @@ void TfrmSkypeInterface::buildWindow() {
     auto* tabMain = new QWidget();
     tabMain->setObjectName("tabMain");
     auto* mainLayout = new QVBoxLayout(tabMain);
-    memoLog_ = new QPlainTextEdit(tabMain);
-    memoLog_->setObjectName("memoLog");
-    memoLog_->setReadOnly(true);
-    memoLog_->setMaximumBlockCount(5000);
-    mainLayout->addWidget(memoLog_);
+    // What happens, in words a user reads; the client's traffic is on the Diagnostics tab.
+    lstActivity_ = new QListWidget(tabMain);
+    lstActivity_->setObjectName("lstActivity");
+    lstActivity_->setWordWrap(true);
+    mainLayout->addWidget(lstActivity_);
     pagMain_->addTab(tabMain, "Main");
 
     auto* tabDiagnostics = new QWidget();
@@ -184,12 +189,16 @@ void TfrmSkypeInterface::buildDiagnostics(QWidget* page) {
     chkFilterMessages_->setObjectName("chkFilterMessages");
     chkFilterMessages_->setChecked(true);
     layout->addWidget(chkFilterMessages_);
+    memoLog_ = new QPlainTextEdit(page);
+    memoLog_->setObjectName("memoLog");
+    memoLog_->setReadOnly(true);
+    memoLog_->setMaximumBlockCount(5000);
+    layout->addWidget(memoLog_, 1);
     auto* forceServerMode = new QPushButton("Force Skype Server Mode", page);
     forceServerMode->setObjectName("cmdForceSkypeServerMode");
     forceServerMode->hide();
     connect(forceServerMode, &QPushButton::clicked, this, [this] { session_.setReducedVocabulary(true); });
     layout->addWidget(forceServerMode);
-    layout->addStretch(1);
 }
 
 // ---- Start-up, activation and shut-down ----
@@ -316,8 +325,32 @@ void TfrmSkypeInterface::callAudioCounted(bool recorded) {
     }
 }
 
+void TfrmSkypeInterface::callerActivity(const std::string& text) {
+    const QString line = QTime::currentTime().toString("HH:mm:ss  ") + fromStd(text);
+    lstActivity_->addItem(line);
+    // A long run keeps its last few hundred lines.
+    while (lstActivity_->count() > kActivityLines) {
+        delete lstActivity_->takeItem(0);
+    }
+    lstActivity_->scrollToBottom();
+}
+
+void TfrmSkypeInterface::phraseActedOn(const std::string& text, const std::string&,
+                                       const TVoiceAction& action) {
+    if (input_.link().callInProgress()) {
+        callerActivity("Heard \"" + text + "\": " + describeVoiceAction(action) + ".");
+    }
+}
+
+void TfrmSkypeInterface::phraseFailed(const std::string& text, const std::string&, std::exception_ptr) {
+    if (input_.link().callInProgress()) {
+        callerActivity("Heard \"" + text + "\", which could not be done.");
+    }
+}
+
 void TfrmSkypeInterface::callerLogLine(const std::string& text) {
-    if (!memoLog_->isVisible()) {
+    // The log is kept while the window shows, as the client's traffic is only worth it then.
+    if (!isVisible()) {
         return;
     }
     if (chkFilterMessages_->isChecked() && text.find("DURATION") != std::string::npos) {

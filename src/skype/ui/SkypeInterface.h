@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CallerInput.h"
+#include "VoiceInput.h"
 
 #include <QMainWindow>
 
@@ -9,6 +10,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -28,12 +30,13 @@ class TfrmVoiceControl;
 // Skype client, answers the approved caller and lets the caller drive the robot by voice): who may
 // call, the log, the diagnostics and the commands a caller may say. Lives for the whole run; closing
 // only hides it.
-class TfrmSkypeInterface : public QMainWindow, private TCallerInputObserver {
+class TfrmSkypeInterface : public QMainWindow, private TCallerInputObserver, private TVoiceInputObserver {
     Q_OBJECT
 
 public:
     static constexpr const char* kApprovedUserKey = "APPROVED_REMOTE_USER";
     static constexpr int kStatisticsEvery = 10;
+    static constexpr int kActivityLines = 500;
 
     TfrmSkypeInterface(TQuillonSession& session, TCallerInput& input, TfrmVoiceControl& voiceControl,
                        TVoiceControlHost& host, QWidget* parent = nullptr);
@@ -47,6 +50,7 @@ public:
     TSkypeTransport& transport() { return input_.transport(); }
     int audioPort() const { return input_.audioPort(); }
     QPlainTextEdit* log() const { return memoLog_; }
+    QListWidget* activity() const { return lstActivity_; }
     QTextEdit* activeCommandList() const { return memoActiveCommandList_; }
     QLineEdit* approvedUserBox() const { return txtApprovedUser_; }
     QCheckBox* answerCallsBox() const { return chkAnswerCalls_; }
@@ -75,9 +79,15 @@ private:
 
     // TCallerInputObserver
     void callerLogLine(const std::string& text) override;
+    void callerActivity(const std::string& text) override;
     void callInProgressChanged(bool inProgress) override;
     void callerThresholdsMeasured(int userVoice, int backgroundNoise) override;
     void callAudioCounted(bool recorded) override;
+    // TVoiceInputObserver: what the caller said, during a call.
+    void phraseActedOn(const std::string& text, const std::string& statistics,
+                       const TVoiceAction& action) override;
+    void phraseFailed(const std::string& text, const std::string& statistics,
+                      std::exception_ptr error) override;
 
     TQuillonSession& session_;
     TCallerInput& input_;
@@ -91,6 +101,7 @@ private:
     TLedIndicator* imgLED_ = nullptr;
     QTabWidget* pagMain_ = nullptr;
     QPlainTextEdit* memoLog_ = nullptr;
+    QListWidget* lstActivity_ = nullptr;
     QLineEdit* txtCommand_ = nullptr;
     QLineEdit* txtUserVoiceThreshold_ = nullptr;
     QLineEdit* txtBackgroundNoiseThreshold_ = nullptr;

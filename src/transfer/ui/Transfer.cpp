@@ -281,10 +281,15 @@ QWidget* TfrmTransfer::buildButtonColumn() {
     cmdUploadScript_ = addButton(bankRow, "cmdUploadScript", "Upload Script",
                                  "Upload the current script in the Script Editor to The Zentrove");
     connect(cmdDownloadScript_, &QPushButton::clicked, this, [this] {
+        loadBankAddress();
         pagHelpAndBrowser_->setCurrentWidget(browser_);
         browser_->browse(session_.robotName());
     });
     connect(cmdUploadScript_, &QPushButton::clicked, this, &TfrmTransfer::uploadScript);
+    auto* bankName = new QLabel("The script bank: scripts users share on the web.", bank);
+    bankName->setObjectName("lblScriptBank");
+    bankName->setWordWrap(true);
+    bankRow->addWidget(bankName, 1);
     lower->addWidget(bank);
     layout->addLayout(lower);
     return panel;
@@ -315,7 +320,7 @@ bool TfrmTransfer::event(QEvent* event) {
 
 void TfrmTransfer::startUp() {
     const TIniFile ini(IniFileName("quillon"));
-    browser_->setBank(TScriptBank(ini.readString(SECTION_MAIN_CONFIGURATION, KEY_SCRIPT_BANK_URL, "")));
+    loadBankAddress();
     prepareFormLayout();
     pagHelpAndBrowser_->setCurrentIndex(0);
     browser_->showBlank();
@@ -541,6 +546,12 @@ void TfrmTransfer::sendRobotCommand(const std::function<void()>& send) {
 
 // ---- Script bank ----
 
+void TfrmTransfer::loadBankAddress() {
+    // Read each time: the user may have set it in the Preferences since.
+    browser_->setBank(TScriptBank(
+        TIniFile(IniFileName("quillon")).readString(SECTION_MAIN_CONFIGURATION, KEY_SCRIPT_BANK_URL, "")));
+}
+
 bool TfrmTransfer::currentScriptWasDownloaded() const {
     const std::string& file = workshop_.currentScriptFile();
     const std::string folder = session_.layout().downloadedScriptsPath(session_.robotName());
@@ -558,6 +569,7 @@ void TfrmTransfer::uploadScript() {
                              "You cannot upload a script that you downloaded without modifying it.");
         return;
     }
+    loadBankAddress();
     pagHelpAndBrowser_->setCurrentWidget(browser_);
     browser_->openUploadForm(session_.layout().userScriptsFolder(), workshop_.currentScriptFile());
 }
@@ -629,6 +641,9 @@ void TfrmTransfer::acceptDownloadedScript(const QString& stagingFile, const QStr
     }
     pagHelpAndBrowser_->setCurrentIndex(0);
     displayStatus("The script " + extractFileName(path) + " is now in the Script Editor.");
+    workshop_.show();
+    workshop_.raise();
+    workshop_.activateWindow();
     emit scriptDownloaded(fromStd(path));
 }
 

@@ -88,6 +88,7 @@ private:
     void clearProgram(const TProgramSlot& slot);
     void sendRobotCommand(const std::function<void()>& send);
     void uploadScript();
+    void loadBankAddress();
     void handleWebDocumentComplete();
     void handleScriptDocument(const QString& html);
     void handleAddScriptDocument();

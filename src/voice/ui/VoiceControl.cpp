@@ -76,14 +76,13 @@ std::string accuracyExplanation(const std::string& level) {
                       "robot misunderstands what you are saying more frequently than at",
                       "the \"HIGH\" setting.", "",
                       "Use this setting if you are experiencing a sluggish response from ",
-                      "your robot at the\"HIGH\" setting."});
+                      "your robot at the \"HIGH\" setting."});
     }
     if (level == TfrmVoiceControl::kAccuracyLow) {
         return lines({"Changing the accuracy setting to \"LOW\" will give you the fastest",
                       "voice response time possible.  However, you may see the robot",
-                      "misunderstand what you are saying more frequently than at the",
-                      "the \"MEDIUM\" setting.", "",
-                      "Use this setting if your computer is an older one and you",
+                      "misunderstand what you are saying more frequently than at", "the \"MEDIUM\" setting.",
+                      "", "Use this setting if your computer is an older one and you",
                       "are experiencing a sluggish response from your robot at the", "\"MEDIUM\" setting."});
     }
     throw EQuillonError("(TfrmVoiceControl.changeEngineAccuracy) Unknown accuracy setting: " + level + ".");

@@ -72,6 +72,7 @@ public:
     void showThresholds(int userVoice, int backgroundNoise, int silence);
 
     void setStartedForSkypeLink(bool on) { startedForSkypeLink_ = on; }
+    bool startedForSkypeLink() const { return startedForSkypeLink_; }
     bool startedUp() const { return startedUp_; }
     bool recognitionRunning() const { return listener_->recognitionRunning(); }
     const TDynamicStringArray& sortedPhrases() const { return sortedPhrases_; }

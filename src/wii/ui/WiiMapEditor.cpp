@@ -444,6 +444,12 @@ QWidget* TfrmWiiMapEditor::buildDebugTab() {
     auto* page = new QWidget();
     page->setObjectName("tabDebug");
     auto* layout = new QVBoxLayout(page);
+    auto* showHidReader = button("Show HID Reader", "cmdShowHIDReader", page);
+    connect(showHidReader, &QPushButton::clicked, this, [this] {
+        hidReader_.showNormal();
+        hidReader_.raise();
+        hidReader_.activateWindow();
+    });
     auto* dumpSamples = button("Dump Last Recorded Samples", "cmdDumpSamples", page);
     connect(dumpSamples, &QPushButton::clicked, this, [this] {
         if (link().samples.count() == 0) {
@@ -514,9 +520,7 @@ void TfrmWiiMapEditor::startUp() {
     input_.prepare(TIniFile(IniFileName("quillon")));
     loadWiiMapEditor();
     edtSigma_->setText("3");
-    if (!hidReader_.isMinimized()) {
-        hidReader_.showMinimized();
-    }
+    // The HID Reader does its work unseen; it shows only when asked for on the Debug tab.
     hidReader_.firstActivation();
     adjustTabsByCurrentConfiguration();
     memoActivateTips_->loadInstructions("wii-bluetooth-steps.rtf", false, {}, helpFolder());
@@ -980,6 +984,8 @@ void TfrmWiiMapEditor::offerToSaveMap() {
 
 void TfrmWiiMapEditor::closeEvent(QCloseEvent* event) {
     offerToSaveMap();
+    // The HID Reader was shown from here: it goes with this window.
+    hidReader_.hide();
     closeOrHide(*this, *event, shuttingDown_(), [this] { shutDown(); });
 }
 
