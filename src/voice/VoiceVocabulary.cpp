@@ -3,6 +3,8 @@
 #include "RobosapienCommands.h"
 #include "VoiceCommandToScript.h"
 
+#include <algorithm>
+
 namespace quillon {
 
 TVoiceVocabulary::TVoiceVocabulary(const TRobosapienCommands& commands, const TVoiceCommandToScript& scripts)
@@ -30,6 +32,13 @@ TDynamicStringArray TVoiceVocabulary::contextPhrases(bool reducedVocabulary,
     for (std::string& phrase : phrases) {
         phrase = ReplaceCharWithString(phrase, ' ', "_");
     }
+    // A group's title beside its activation phrase ("Moves", "MOVES") is one phrase, to the engine and to
+    // whoever reads the list: the capitals stay, as the group's lookup compares them.
+    const TDynamicStringArray all = phrases;
+    std::erase_if(phrases, [&all](const std::string& phrase) {
+        const std::string capitals = upperCase(phrase);
+        return phrase != capitals && std::find(all.begin(), all.end(), capitals) != all.end();
+    });
     return postProcess ? postProcess(phrases) : phrases;
 }
 

@@ -247,6 +247,9 @@ private slots:
         QVERIFY(!list.contains("TERMINATE"));
         QVERIFY(!list.contains("TILT_RIGHT")); // not an essential command
         QVERIFY(skype_->activeCommandList()->toPlainText().contains("WALK_FORWARD"));
+        QVERIFY(activityHas("Heard \"DISPLAY_COMMAND_LIST\": the command list went to the caller's chat."));
+        // A group's title and its activation phrase are one phrase in the list.
+        QVERIFY(list.contains("SOUNDS") && !list.contains("Sounds"));
         if (qEnvironmentVariableIsSet("QUILLON_SCREENSHOTS")) {
             for (int page = 0; page < skype_->pages()->count(); ++page) {
                 skype_->pages()->setCurrentIndex(page);

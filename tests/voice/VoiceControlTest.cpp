@@ -435,6 +435,13 @@ private slots:
         const std::string codes = session_->commandDatabase().fileName();
         bool accepted = false;
         answerNextModal<TfrmVoiceCommandEditor>([&](TfrmVoiceCommandEditor* editor) {
+            // The caption names the page shown.
+            QCOMPARE(editor->windowTitle(), QString("Voice Command Editor - Basic Commands"));
+            QTabWidget* pages = editor->tabs();
+            pages->setCurrentIndex(1);
+            QCOMPARE(editor->windowTitle(), QString("Voice Command Editor - My Commands"));
+            pages->setCurrentIndex(0);
+            QCOMPARE(editor->windowTitle(), QString("Voice Command Editor - Basic Commands"));
             QTableWidget& grid = *editor->basicCommands();
             const int row = rowOf(grid, "Turn Right");
             QCOMPARE(grid.item(row, 1)->text(), QString("TURN RIGHT"));

@@ -39,7 +39,7 @@ TEST_F(VoiceVocabularyTest, TheContextHoldsCommandsScriptsAndReservedPhrasesWith
     EXPECT_EQ(vocabulary().reservedPhrases(),
               (TDynamicStringArray{"MY COMMANDS", "TERMINATE", "PLAY SCRIPT", "STOP SCRIPT", "MOVES"}));
     EXPECT_EQ(vocabulary().contextPhrases(false, {}),
-              (TDynamicStringArray{"TURN_AROUND", "WALK_FORWARD", "GO", "Moves", "DANCE_NOW", "MY_COMMANDS",
+              (TDynamicStringArray{"TURN_AROUND", "WALK_FORWARD", "GO", "DANCE_NOW", "MY_COMMANDS",
                                    "TERMINATE", "PLAY_SCRIPT", "STOP_SCRIPT", "MOVES"}));
     // Reduced to the essential commands, and post-processed by the window that asks.
     const auto reduced = vocabulary().contextPhrases(true, [](const TDynamicStringArray& phrases) {

@@ -337,9 +337,13 @@ void TfrmSkypeInterface::callerActivity(const std::string& text) {
 
 void TfrmSkypeInterface::phraseActedOn(const std::string& text, const std::string&,
                                        const TVoiceAction& action) {
-    if (input_.link().callInProgress()) {
-        callerActivity("Heard \"" + text + "\": " + describeVoiceAction(action) + ".");
+    if (!input_.link().callInProgress()) {
+        return;
     }
+    callerActivity("Heard \"" + text + "\": " +
+                   (text == TSkypeLink::kDisplayCommandList ? "the command list went to the caller's chat"
+                                                            : describeVoiceAction(action)) +
+                   ".");
 }
 
 void TfrmSkypeInterface::phraseFailed(const std::string& text, const std::string&, std::exception_ptr) {

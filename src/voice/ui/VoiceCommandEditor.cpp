@@ -112,6 +112,8 @@ void TfrmVoiceCommandEditor::done(int result) {
 }
 
 void TfrmVoiceCommandEditor::tabChanged() {
+    // The caption names the page shown, as it does the first one.
+    setWindowTitle("Voice Command Editor - " + tabs_->tabText(tabs_->currentIndex()));
     memoInstructions_->loadInstructions(tabs_->currentIndex() == 0 ? "tabEditVoiceCommands-basic.rtf"
                                                                    : "tabEditVoiceCommands-mycmds.rtf",
                                         false, {}, helpFolder());
