@@ -275,7 +275,8 @@ QWidget* TfrmTransfer::buildButtonColumn() {
     lower->addWidget(script);
 
     auto* bank = new QGroupBox("SCRIPT BANK", panel);
-    auto* bankRow = new QHBoxLayout(bank);
+    auto* bankRows = new QVBoxLayout(bank);
+    auto* bankRow = new QHBoxLayout();
     cmdDownloadScript_ = addButton(bankRow, "cmdDownloadScript", "Zentrove",
                                    "Visit The Zentrove to browse and download scripts.");
     cmdUploadScript_ = addButton(bankRow, "cmdUploadScript", "Upload Script",
@@ -286,10 +287,11 @@ QWidget* TfrmTransfer::buildButtonColumn() {
         browser_->browse(session_.robotName());
     });
     connect(cmdUploadScript_, &QPushButton::clicked, this, &TfrmTransfer::uploadScript);
-    auto* bankName = new QLabel("The script bank: scripts users share on the web.", bank);
+    auto* bankName = new QLabel("The Zentrove: scripts users share on the web.", bank);
     bankName->setObjectName("lblScriptBank");
     bankName->setWordWrap(true);
-    bankRow->addWidget(bankName, 1);
+    bankRows->addWidget(bankName);
+    bankRows->addLayout(bankRow);
     lower->addWidget(bank);
     layout->addLayout(lower);
     return panel;
