@@ -96,7 +96,8 @@ TfrmSelectRobot::TfrmSelectRobot(QStringList arguments, QWidget* parent)
 
     connect(cmdOk_, &QPushButton::clicked, this, &TfrmSelectRobot::okClicked);
     connect(cmdCancel_, &QPushButton::clicked, this, &QWidget::close);
-    connect(lstRobotNames_, &QListWidget::itemDoubleClicked, this, &TfrmSelectRobot::okClicked);
+    // A double click on a robot, or Enter, chooses it as OK does.
+    connect(lstRobotNames_, &QListWidget::itemActivated, this, &TfrmSelectRobot::okClicked);
     resize(520, 460);
 }
 

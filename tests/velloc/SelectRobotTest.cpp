@@ -95,6 +95,19 @@ private slots:
         QVERIFY(!window->isVisible());
     }
 
+    void enterOnTheListChoosesAsOkDoes() {
+        auto window = shownWindow({});
+        window->robotNames()->setFocus();
+        QTest::keyClick(window->robotNames(), Qt::Key_Down); // from ROBOSAPIEN_V2, the last, nowhere
+        QTest::keyClick(window->robotNames(), Qt::Key_Up);
+        QTest::keyClick(window->robotNames(), Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return tree_->exists("quillon-arguments.txt"); }, 5000));
+        QCOMPARE(QString::fromStdString(TIniFile(tree_->configPath("quillon.ini"))
+                                            .readString("MAIN_CONFIGURATION", "CURRENT_ROBOT", "")),
+                 QString("ROBOSAPIEN_V1"));
+        QVERIFY(!window->isVisible());
+    }
+
     void okWithoutASelectionAsksAndWritesNothing() {
         auto window = shownWindow({});
         window->robotNames()->clearSelection();

@@ -2,10 +2,14 @@
 // with generated speech; the wave recorder fills its queue through Qt Multimedia and the recognition
 // thread recognises the phrase with the real speech server.
 #include "AppPaths.h"
+#include "IniFile.h"
 #include "QueueAudioSource.h"
 #include "RecoThread.h"
 #include "RecordingMessageTarget.h"
+#include "SharedConstants.h"
 #include "SpeechCorpus.h"
+#include "TempTree.h"
+#include "VoiceListener.h"
 #include "WaveRecord.h"
 #include "WindowMessages.h"
 
@@ -27,6 +31,7 @@ using namespace quillon;
 using namespace std::chrono_literals;
 using quillon::testbed::errorOf;
 using quillon::testbed::TRecordingMessageTarget;
+using quillon::testbed::TempTree;
 using quillon::testbed::TSpeechCorpus;
 using Clock = std::chrono::steady_clock;
 
@@ -86,6 +91,23 @@ TEST_F(CaptureTest, AnUnknownDeviceNameIsRefusedAndLeavesNoDeviceOpen) {
               "(TfrmWaveRecord.openWaveDevice) Illegal wave-in device name: No Such Microphone");
     EXPECT_FALSE(recorder.deviceOpen());
     EXPECT_FALSE(recorder.listening());
+}
+
+TEST_F(CaptureTest, ListeningUsesTheMicrophoneThePreferencesChoseUnlessOneIsNamed) {
+    TempTree tree;
+    TRecoThread thread(true);
+    TVoiceListener listener(thread, std::make_unique<TfrmWaveRecord>(), notShuttingDown);
+    EXPECT_EQ(listener.deviceName(), TMicrophone::kWaveMapper);
+    TIniFile(IniFileName("quillon"))
+        .writeString(SECTION_MAIN_CONFIGURATION, KEY_AUDIO_INPUT_DEVICE, "Gone Headset");
+    EXPECT_EQ(listener.deviceName(), "Gone Headset");
+    EXPECT_EQ(errorOf([&] { listener.startTimedRecording(100, {}); }),
+              "(TfrmWaveRecord.openWaveDevice) Illegal wave-in device name: Gone Headset");
+    // A name given (quillonctl listen --device) wins over the setting.
+    listener.setDeviceName(TMicrophone::kWaveMapper);
+    listener.startTimedRecording(100, {});
+    EXPECT_TRUE(listener.listening());
+    listener.stopListening();
 }
 
 TEST_F(CaptureTest, AShortBlockIsQueuedWholeWithSilenceAfterIt) {
