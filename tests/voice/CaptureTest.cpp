@@ -30,8 +30,8 @@
 using namespace quillon;
 using namespace std::chrono_literals;
 using quillon::testbed::errorOf;
-using quillon::testbed::TRecordingMessageTarget;
 using quillon::testbed::TempTree;
+using quillon::testbed::TRecordingMessageTarget;
 using quillon::testbed::TSpeechCorpus;
 using Clock = std::chrono::steady_clock;
 
