@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quillon {
 
 namespace {
@@ -110,6 +112,9 @@ TBitBtnExtended* TFrameCommands::addCommand(const TCommandDetails& details, int 
     const int index =
         static_cast<int>(panel->findChildren<TBitBtnExtended*>(Qt::FindDirectChildrenOnly).size());
     auto* button = new TBitBtnExtended(panel, bitmapFile, width, height);
+    // The columns keep their places: the frame is as wide as its last column, so that whoever holds
+    // it scrolls to that column rather than cut it off.
+    setMinimumWidth(std::max(minimumWidth(), kColumnX[column] + kColumnWidth));
     button->setObjectName(QString::fromStdString(details.commandName));
     button->commandDetails = &details;
     button->move(4, height * index);

@@ -376,6 +376,7 @@ private slots:
             voice_->mainPages()->setTabVisible(1, true);
             voice_->mainPages()->setCurrentIndex(1);
             voice_->commandPages()->setCurrentIndex(1);
+            QTest::qWait(100); // the pages just shown lay themselves out
             voice_->grab().save(qEnvironmentVariable("QUILLON_SCREENSHOTS") + "/voice-control.png");
         }
     }

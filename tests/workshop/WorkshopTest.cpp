@@ -3,6 +3,7 @@
 #include "BitBtnExtended.h"
 #include "BlockCanvas.h"
 #include "CommandPicker.h"
+#include "CommandTabHost.h"
 #include "EmulatedLegoTower.h"
 #include "ErrorOf.h"
 #include "FileHelpers.h"
@@ -30,7 +31,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QUndoStack>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <filesystem>
@@ -301,6 +304,30 @@ private slots:
             session_.reset();
         }
         QCOMPARE(examples, 12);
+    }
+
+    // A group of four columns (the Robosapien's Moves) on a tab narrower than they are (voice control's):
+    // the tab scrolls sideways to its last column instead of cutting it off.
+    void aTabNarrowerThanItsColumnsScrollsToTheLastOne() {
+        open();
+        QTabWidget tabs;
+        tabs.resize(700, 300);
+        QWidget* holder = addScrollingCommandTab(tabs, "Moves", "Moves");
+        const TRobosapienCommands& database = session_->commandDatabase();
+        holder->layout()->addWidget(
+            buildCommandPickerFrame(database, database.getCommandGroupByName("Moves"), holder));
+        tabs.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+        auto* scroller = tabs.findChild<QScrollArea*>();
+        QVERIFY(scroller->horizontalScrollBar()->maximum() > 0);
+        auto* last = holder->findChild<TBitBtnExtended*>("Lean_Forward");
+        QVERIFY(last != nullptr);
+        scroller->ensureWidgetVisible(last);
+        const QRect shown(last->mapTo(scroller->viewport(), QPoint(0, 0)), last->size());
+        QVERIFY2(scroller->viewport()->rect().contains(shown),
+                 qPrintable(QString("button at x %1, viewport %2 wide")
+                                .arg(shown.x())
+                                .arg(scroller->viewport()->width())));
     }
 
     void equalOverlapsGoToTheFirstChild() {

@@ -288,7 +288,8 @@ void TfrmVoiceControl::buildWindow() {
     timInstructions_ = new QTimer(this);
     timInstructions_->setInterval(1000);
     connect(timInstructions_, &QTimer::timeout, this, &TfrmVoiceControl::updateInstructions);
-    resize(960, 660);
+    // Wide enough for three columns of command buttons.
+    resize(1000, 660);
 }
 
 void TfrmVoiceControl::buildDebugPanel(QWidget* parent) {
