@@ -65,7 +65,8 @@ std::string TScriptBank::uploadFormAddress(const std::string& userScriptsFolder,
 }
 
 bool TScriptBank::allowsNavigation(const std::string& address) const {
-    if (address == "about:blank" || StartsWith(address, "javascript:", false)) {
+    // A javascript: address would run what the page chose in the bank's page: refused like other sites.
+    if (address == "about:blank") {
         return true;
     }
     return configured() && StartsWith(address, siteRoot_, false);

@@ -69,9 +69,14 @@ TEST(QuillonCtlRecogniseTest, OneLinePerFileAtAnyRate) {
     EXPECT_EQ(outcome.out, files[0] + "\tWALK FORWARD\n" + files[1] + "\tWALK FORWARD\n" + files[2] +
                                "\tWALK FORWARD\n" + files[3] + "\t\n");
 
-    const Outcome missing = runCtl({"recognise", folder + "/none.wav", "--robot", "ROBOSAPIEN_V1"});
+    // A file that cannot be read ends the run, after a good one: its temporary sound goes too.
+    const Outcome missing = runCtl({"recognise", files[0], folder + "/none.wav", "--robot", "ROBOSAPIEN_V1"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find(folder + "/none.wav"), std::string::npos) << missing.err;
+    for (const auto& entry : std::filesystem::directory_iterator(GetAppTempFolder())) {
+        EXPECT_EQ(entry.path().filename().string().rfind("quillonctl-recognise-", 0), std::string::npos)
+            << entry.path();
+    }
     EXPECT_EQ(runCtl({"recognise", "--robot", "ROBOSAPIEN_V1"}).exitCode, 2);
 }
 

@@ -39,6 +39,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextBrowser>
@@ -320,6 +321,13 @@ private slots:
         TfrmVirtualRobot* robot = window->virtualRobotWindow();
         QVERIFY(robot != nullptr);
         QVERIFY(robot->isVisible());
+        // On the screen, and beside the Scripting Workshop where the screen has room for both (the offscreen
+        // test screen may not; the program is looked at on 1366 x 768 under a window manager too).
+        const QRect screen = window->screen()->availableGeometry();
+        QVERIFY(screen.contains(robot->geometry()));
+        if (screen.width() >= window->workshop()->minimumSizeHint().width() + TfrmVirtualRobot::kLeastWidth) {
+            QVERIFY(!robot->geometry().intersects(window->workshop()->geometry()));
+        }
         window->setPlayCommandNow("Burp");
         QVERIFY(QTest::qWaitFor([&] { return robot->timeline()->count() == 1; }, 3000));
         QCOMPARE(robot->timeline()->item(0)->data(TfrmVirtualRobot::kCommandRole).toString(),

@@ -21,6 +21,7 @@
 #include "WiiMoteEventHandler_play.h"
 #include "WindowMessages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -132,17 +133,29 @@ public:
         }
     }
 
-    // Presses (or lets go of) remote buttons and waits until the map has seen the change.
+    // Presses (or lets go of) remote buttons and waits until the map has seen the change, and with it the
+    // input its events: reports the remote has sent may still wait in the read thread on a busy machine.
     bool setButtons(uint16_t buttons) {
         remote.setButtons(buttons);
-        const int before = remote.reportsSent();
-        return pump([&] { return remote.reportsSent() >= before + 3; });
+        return pump([&] {
+            uint16_t held = 0;
+            for (const uint32_t code : map().buttonsDown()) {
+                held |= code < wbNunchakuC ? static_cast<uint16_t>(code) : 0;
+            }
+            return held == buttons;
+        });
     }
     // The Nunchuk's button byte: 0x03 nothing pressed, 0x02 Z down, 0x01 C down.
     bool setNunchukButtons(int buttons) {
         remote.setNunchuk(0x80, 0x80, 0x80, 0x80, 0xb3, buttons);
-        const int before = remote.reportsSent();
-        return pump([&] { return remote.reportsSent() >= before + 3; });
+        return pump([&] {
+            return heldDown(wbNunchakuZ) == ((buttons & 0x01) == 0) &&
+                   heldDown(wbNunchakuC) == ((buttons & 0x02) == 0);
+        });
+    }
+    bool heldDown(uint32_t code) {
+        const std::vector<uint32_t>& held = map().buttonsDown();
+        return std::find(held.begin(), held.end(), code) != held.end();
     }
 
     // Plays a performance's accelerometer readings into the remote at their own pace, from another

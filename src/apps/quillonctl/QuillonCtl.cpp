@@ -465,6 +465,12 @@ int TQuillonCtl::recognise(const std::vector<std::string>& arguments) {
         speechFolder() + "phonalyx-ctx", TVoiceVocabulary(commands, scripts).contextPhrases(false, {}));
     const std::string rawFile =
         GetAppTempFolder() + "quillonctl-recognise-" + std::to_string(::getpid()) + ".raw";
+    // Gone however the run ends, a file that cannot be read included.
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> removeRawFile(
+        &rawFile, [](const std::string* path) {
+            std::error_code ignored;
+            std::filesystem::remove(*path, ignored);
+        });
     for (const std::string& file : options.positional) {
         TWaveFile wave;
         std::string problem;
@@ -482,7 +488,6 @@ int TQuillonCtl::recognise(const std::vector<std::string>& arguments) {
         thread.getRecoFromFile_SyncCall().doRecoFromFile_ext(rawFile, kSilenceMs, kFailsafeMs, text);
         out_ << file << "\t" << TVoiceVocabulary::phraseOfResult(text) << "\n" << std::flush;
     }
-    std::filesystem::remove(rawFile);
     return 0;
 }
 
