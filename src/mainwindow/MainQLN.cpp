@@ -29,6 +29,7 @@
 #include "SharedConstants.h"
 #include "ShellOpen.h"
 #include "SkypeInterface.h"
+#include "SoundDevices.h"
 #include "StatusMessage.h"
 #include "SystemMessages.h"
 #include "TimeHelpers.h"
@@ -675,9 +676,7 @@ void TfrmMain::startSkypeLink() {
 
 void TfrmMain::playWaveFile(const std::string& fileName) {
     // The speakers chosen in the Preferences, read each time: they may have changed since.
-    const std::string chosen = trim(
-        TIniFile(IniFileName("quillon")).readString(SECTION_MAIN_CONFIGURATION, KEY_AUDIO_OUTPUT_DEVICE, ""));
-    waveOut_->playWaveFile(chosen.empty() ? TWaveOutWrapper::kWaveMapper : chosen, fileName);
+    waveOut_->playWaveFile(chosenSoundDevice(KEY_AUDIO_OUTPUT_DEVICE), fileName);
 }
 
 std::string TfrmMain::scriptStartBlock() const {

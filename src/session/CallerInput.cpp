@@ -41,6 +41,12 @@ TCallerInput::TCallerInput(TQuillonSession& session, TVoiceInput& voice, const T
     voice_.setRemoteCaller(this);
 }
 
+template <class Call> void TCallerInput::tellObserver(Call call) {
+    if (observer_ != nullptr) {
+        call(*observer_);
+    }
+}
+
 TCallerInput::~TCallerInput() {
     shutDown();
 }
@@ -103,9 +109,7 @@ void TCallerInput::later(std::function<void()> work) {
 
 void TCallerInput::log(const std::string& text) {
     trace("skype", text);
-    if (observer_ != nullptr) {
-        observer_->callerLogLine(text);
-    }
+    tellObserver([&](TCallerInputObserver& observer) { observer.callerLogLine(text); });
 }
 
 void TCallerInput::logFailure(const std::exception& error) {
@@ -183,9 +187,7 @@ void TCallerInput::processQueue() {
 
 void TCallerInput::audioArrived(const uint8_t* data, size_t size) {
     const bool recorded = callAudio_.receive(data, size);
-    if (observer_ != nullptr) {
-        observer_->callAudioCounted(recorded);
-    }
+    tellObserver([&](TCallerInputObserver& observer) { observer.callAudioCounted(recorded); });
 }
 
 int TCallerInput::acceptCallAudio() {
@@ -209,22 +211,18 @@ void TCallerInput::stopNextEventTimer() {
 }
 
 void TCallerInput::setLedBlinking(bool blinking) {
-    if (observer_ != nullptr) {
-        observer_->callInProgressChanged(blinking);
-    }
+    tellObserver([&](TCallerInputObserver& observer) { observer.callInProgressChanged(blinking); });
 }
 
 void TCallerInput::showVolumeThresholds(int userVoice, int backgroundNoise) {
-    if (observer_ != nullptr) {
-        observer_->callerThresholdsMeasured(userVoice, backgroundNoise);
-    }
+    tellObserver([&](TCallerInputObserver& observer) {
+        observer.callerThresholdsMeasured(userVoice, backgroundNoise);
+    });
 }
 
 void TCallerInput::linkActivity(const std::string& text) {
     trace("skype", text);
-    if (observer_ != nullptr) {
-        observer_->callerActivity(text);
-    }
+    tellObserver([&](TCallerInputObserver& observer) { observer.callerActivity(text); });
 }
 
 void TCallerInput::voiceControlStopListening() {

@@ -70,7 +70,6 @@ public:
     TSkypeLink& link() { return *link_; }
     TSkypeTransport& transport() { return *transport_; }
     TSkypeCallAudio& skypeCallAudio() { return callAudio_; }
-    TSkypeCommManager& manager() { return *manager_; }
     // The port the call's audio arrives at; 0 when the server could not listen.
     int audioPort() const;
 
@@ -87,6 +86,7 @@ private:
     void logFailure(const std::exception& error);
     // Runs the link's work later on this thread, its failure logged.
     void later(std::function<void()> work);
+    template <class Call> void tellObserver(Call call);
 
     // TSkypeLinkHost
     bool answerCalls() const override { return answerCalls_; }

@@ -122,13 +122,6 @@ TCallerInput& TQuillonSession::assembleCallerInput(const TSkypeServices& service
     return *callerInput_;
 }
 
-TCallerInput& TQuillonSession::callerInput() {
-    if (!callerInput_) {
-        throw EQuillonError("(TQuillonSession.callerInput) The caller input was not assembled.");
-    }
-    return *callerInput_;
-}
-
 void TQuillonSession::shutDown() {
     if (shutDownDone_) {
         return;

@@ -102,8 +102,6 @@ public:
     // A remote caller as a live input, through the platform's Skype services; after the voice input,
     // once.
     TCallerInput& assembleCallerInput(const TSkypeServices& services);
-    // Raises when it was not assembled.
-    TCallerInput& callerInput();
 
 private:
     const TRobotList& robots_;

@@ -36,6 +36,7 @@ class TVoiceCommandRouter {
 public:
     // startBlock: where "PLAY SCRIPT" starts the script (empty: from the top); none means the top.
     explicit TVoiceCommandRouter(TQuillonSession& session, std::function<std::string()> startBlock = {});
+    void setStartBlock(std::function<std::string()> startBlock) { startBlock_ = std::move(startBlock); }
 
     TVoiceAction actOn(const std::string& recognisedText);
     // Speech has begun: the transmitter gets ready, so that the command the speech may bring goes

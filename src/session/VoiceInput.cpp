@@ -11,7 +11,7 @@ namespace quillon {
 
 TVoiceInput::TVoiceInput(TQuillonSession& session, std::unique_ptr<TMicrophone> microphone,
                          TMicrophone::TShutdownStatus shuttingDown)
-    : session_(session), router_(session, [this] { return startBlock_ ? startBlock_() : std::string(); }),
+    : session_(session), router_(session),
       listener_(std::make_unique<TVoiceListener>(session.recoThread(), std::move(microphone),
                                                  std::move(shuttingDown))) {
     QObject::connect(
@@ -71,7 +71,7 @@ void TVoiceInput::recognised(const std::string& text, const std::string& statist
     action.phrase = text;
     try {
         if (remoteCaller_ != nullptr && remoteCaller_->tellsCaller()) {
-            remoteCaller_->sendChatMessageToCaller(text == "DISPLAY_COMMAND_LIST"
+            remoteCaller_->sendChatMessageToCaller(text == TRemoteCaller::kDisplayCommandList
                                                        ? implode(activePhrases_, CRLF)
                                                        : "RECOGNIZED TEXT: " + std::string(CRLF) + text);
         }

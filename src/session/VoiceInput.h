@@ -44,7 +44,6 @@ public:
     TVoiceInput& operator=(const TVoiceInput&) = delete;
 
     TVoiceListener& listener() { return *listener_; }
-    TVoiceCommandRouter& router() { return router_; }
 
     // A recognition run on the microphone, or on the caller's audio while a call is on; the listener's
     // signals tell how it goes.
@@ -58,10 +57,11 @@ public:
     void restoreThresholds();
 
     // Where "PLAY SCRIPT" starts the script (empty: from the top).
-    void setScriptStartBlock(std::function<std::string()> startBlock) { startBlock_ = std::move(startBlock); }
+    void setScriptStartBlock(std::function<std::string()> startBlock) {
+        router_.setStartBlock(std::move(startBlock));
+    }
     // The caller told what was recognised and heard through the call (null: none).
     void setRemoteCaller(TRemoteCaller* caller);
-    TRemoteCaller* remoteCaller() const { return remoteCaller_; }
     // The phrases the engine listens for, sorted: what "DISPLAY_COMMAND_LIST" sends the caller.
     void setActivePhrases(TDynamicStringArray sortedPhrases) { activePhrases_ = std::move(sortedPhrases); }
     const TDynamicStringArray& activePhrases() const { return activePhrases_; }
@@ -76,7 +76,6 @@ private:
     template <class Call> void tellObservers(Call call);
 
     TQuillonSession& session_;
-    std::function<std::string()> startBlock_;
     TVoiceCommandRouter router_;
     TVolumeThresholds thresholds_;
     std::unique_ptr<TVoiceListener> listener_;

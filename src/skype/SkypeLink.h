@@ -2,6 +2,7 @@
 
 #include "AudioArrays.h"
 #include "AudioPromptsContainer.h"
+#include "RemoteCaller.h"
 #include "TextHelpers.h"
 
 #include <cstdint>
@@ -29,7 +30,7 @@ public:
 
     static constexpr const char* kSubscriberName = "frmSkypeInterface";
     static constexpr const char* kApplicationName = "quillonskype";
-    static constexpr const char* kDisplayCommandList = "DISPLAY_COMMAND_LIST";
+    static constexpr const char* kDisplayCommandList = TRemoteCaller::kDisplayCommandList;
 
     static constexpr const char* kWelcomePrompt = "remote-viewing-welcome.wav";
     static constexpr const char* kBeepPrompt = "beep.wav";

@@ -10,6 +10,9 @@ class TCallAudioSource;
 // recognised, heard through the call's audio instead of the microphone while a call is on.
 class TRemoteCaller {
 public:
+    // What a caller says to be sent the phrases they may say.
+    static constexpr const char* kDisplayCommandList = "DISPLAY_COMMAND_LIST";
+
     virtual ~TRemoteCaller() = default;
     // The caller is told what was heard (the link's window is showing).
     virtual bool tellsCaller() const = 0;

@@ -1,10 +1,9 @@
 #include "VoiceListener.h"
 
-#include "AppPaths.h"
-#include "IniFile.h"
 #include "QuillonError.h"
 #include "RecoThread.h"
 #include "SharedConstants.h"
+#include "SoundDevices.h"
 #include "TextHelpers.h"
 #include "Trace.h"
 #include "VolumeThresholds.h"
@@ -43,13 +42,7 @@ void TVoiceListener::setCallAudio(TCallAudioSource* call) {
 }
 
 std::string TVoiceListener::deviceName() const {
-    return deviceName_.empty() ? configuredDevice() : deviceName_;
-}
-
-std::string TVoiceListener::configuredDevice() {
-    const std::string chosen = trim(
-        TIniFile(IniFileName("quillon")).readString(SECTION_MAIN_CONFIGURATION, KEY_AUDIO_INPUT_DEVICE, ""));
-    return chosen.empty() ? TMicrophone::kWaveMapper : chosen;
+    return deviceName_.empty() ? chosenSoundDevice(KEY_AUDIO_INPUT_DEVICE) : deviceName_;
 }
 
 void TVoiceListener::setSilenceIntervals(int silenceMs, int failsafeMs) {

@@ -46,8 +46,6 @@ public:
     // in the Preferences, read each time recording starts.
     void setDeviceName(const std::string& name) { deviceName_ = name; }
     std::string deviceName() const;
-    // The microphone quillon.ini names ([MAIN_CONFIGURATION] AUDIO_INPUT_DEVICE), or "WAVEMAPPER".
-    static std::string configuredDevice();
     void setSilenceIntervals(int silenceMs, int failsafeMs);
     int silenceMs() const { return silenceMs_; }
     int failsafeMs() const { return failsafeMs_; }

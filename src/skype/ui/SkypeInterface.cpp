@@ -211,7 +211,7 @@ void TfrmSkypeInterface::showEvent(QShowEvent* event) {
 
 void TfrmSkypeInterface::hideEvent(QHideEvent* event) {
     QMainWindow::hideEvent(event);
-    input_.setTellsCaller(isVisible());
+    input_.setTellsCaller(false);
 }
 
 void TfrmSkypeInterface::changeEvent(QEvent* event) {

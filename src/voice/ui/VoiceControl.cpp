@@ -566,8 +566,7 @@ void TfrmVoiceControl::buildVoiceRecognitionContext() {
                    : "(TfrmVoiceControl.buildVoiceRecognitionContext) post-process function is UNASSIGNED.");
     const TDynamicStringArray phrases =
         vocabulary_.contextPhrases(session_.reducedVocabulary(), postProcessContext_);
-    sortedPhrases_ = sortStringArray(phrases);
-    input_.setActivePhrases(sortedPhrases_);
+    input_.setActivePhrases(sortStringArray(phrases));
     const std::string contextPath = speechFolder() + kContextFile;
     const bool wasListening = listener_->recognitionRunning();
     if (wasListening) {

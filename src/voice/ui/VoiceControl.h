@@ -75,7 +75,8 @@ public:
     bool startedForSkypeLink() const { return startedForSkypeLink_; }
     bool startedUp() const { return startedUp_; }
     bool recognitionRunning() const { return listener_->recognitionRunning(); }
-    const TDynamicStringArray& sortedPhrases() const { return sortedPhrases_; }
+    // The engine's phrases, sorted (the voice input keeps them for the caller).
+    const TDynamicStringArray& sortedPhrases() const { return input_.activePhrases(); }
     const std::string& accuracySetting() const { return accuracySetting_; }
     const std::string& lastRecognizedText() const { return lastRecognizedText_; }
     int badUtteranceCount() const { return badUtteranceCount_; }
@@ -176,7 +177,6 @@ private:
     QTimer* timInstructions_ = nullptr;
 
     TVoiceVocabulary::TPostProcess postProcessContext_;
-    TDynamicStringArray sortedPhrases_;
     std::string lastRecognizedText_;
     int badUtteranceCount_ = 0;
     std::string accuracySetting_ = kAccuracyHigh;
