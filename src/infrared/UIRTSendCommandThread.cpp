@@ -20,16 +20,38 @@ TUIRTSendCommandThread::TUIRTSendCommandThread(TUirtDriverLibrary& library, HUUH
 
 TUIRTSendCommandThread::~TUIRTSendCommandThread() {
     stopAndJoin();
+    // A clear the thread had no time for: the driver would go on repeating.
+    if (stopRepeatsAsked_) {
+        try {
+            uirtSend("", 0);
+        } catch (const std::exception& error) {
+            trace("infrared", error.what());
+        }
+    }
 }
 
 void TUIRTSendCommandThread::Clear() {
-    const std::lock_guard driver(driverMutex_);
+    bool threadEnded = false;
+    {
+        const std::lock_guard lock(lock_);
+        threadEnded = ended_;
+        stopRepeatsAsked_ = !threadEnded;
+        clearGeneration_ = generation_;
+    }
     clearRequest();
-    uirtSend("", 0);
+    // The driver is only ever called from the sender thread, one call after another, so the stop
+    // cannot overtake the transmission it ends and the caller never waits for a transmission.
+    if (threadEnded) {
+        uirtSend("", 0);
+    }
 }
 
 void TUIRTSendCommandThread::DoExecute() {
     std::unique_lock lock(lock_);
+    if (stopRepeatsAsked_) {
+        stopRepeatsAsked_ = false;
+        hardwareCall(lock, clearGeneration_, [&] { uirtSend("", 0); });
+    }
     if (sending_) {
         const uint64_t request = generation_;
         bool sent = true;
@@ -57,6 +79,9 @@ void TUIRTSendCommandThread::DoExecute() {
             }
         }
     }
+    if (stopRepeatsAsked_) {
+        return; // a clear came meanwhile: the next step passes it on before anyone is told of idleness
+    }
     if (!sending_) {
         idle(lock, kIdlePeriod);
         return;
@@ -70,7 +95,6 @@ void TUIRTSendCommandThread::DoExecute() {
 }
 
 bool TUIRTSendCommandThread::callDriverIfCurrent(uint64_t request, const std::string& code, int repeatCount) {
-    const std::lock_guard driver(driverMutex_);
     {
         const std::lock_guard lock(lock_);
         if (generation_ != request) {

@@ -21,7 +21,8 @@ public:
     TUIRTSendCommandThread(TUirtDriverLibrary& library, HUUHANDLE handle);
     ~TUIRTSendCommandThread() override;
 
-    // Ends the current request and stops the driver's repeats at once.
+    // Ends the current request; the sender thread stops the driver's repeats on its next step, which
+    // the clear starts at once. Returns without waiting for a transmission in progress.
     void Clear();
 
 protected:
@@ -37,8 +38,10 @@ private:
     TUirtDriverLibrary& library_;
     const HUUHANDLE handle_;
 
-    // Held for every driver call, so a clear can never be overtaken by the transmission it clears.
-    std::mutex driverMutex_;
+    // Guarded by lock_: a clear the thread has yet to pass to the driver, and the request number
+    // the clear ended.
+    bool stopRepeatsAsked_ = false;
+    uint64_t clearGeneration_ = 0;
 };
 
 } // namespace quillon

@@ -1,5 +1,5 @@
 // A stand-in USB-UIRT driver library for the sender thread's unit tests: it records every transmit
-// call and can be told to fail. Built twice: complete, and without one of the ten functions.
+// call and can be told to fail or to take its time over a transmission. Built twice: complete, and without one of the ten functions.
 
 #include "uuirtdrv.h"
 
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -27,6 +28,7 @@ unsigned drvInfo = 0x100;
 unsigned drvVersion = 2700;
 int openError = 0;
 int transmitFailures = 0;
+int transmitMs = 0;
 int handleStorage = 0;
 
 } // namespace
@@ -38,6 +40,13 @@ FAKE_EXPORT void fakeReset(unsigned info, unsigned version, int error, int failu
     drvVersion = version;
     openError = error;
     transmitFailures = failures;
+    transmitMs = 0;
+}
+
+// How long each transmission (not a stop) keeps the caller, as a real transmitter's would.
+FAKE_EXPORT void fakeSetTransmitMs(int ms) {
+    const std::lock_guard lock(fakeMutex);
+    transmitMs = ms;
 }
 
 FAKE_EXPORT int fakeCallCount() {
@@ -81,8 +90,14 @@ FAKE_EXPORT int UUIRTClose(HUUHANDLE) {
 }
 
 FAKE_EXPORT int UUIRTTransmitIR(HUUHANDLE, const char* code, int, int repeatCount, int, void*, void*, void*) {
+    int takes = 0;
+    {
+        const std::lock_guard lock(fakeMutex);
+        calls.push_back({code, repeatCount, std::chrono::steady_clock::now()});
+        takes = *code != '\0' ? transmitMs : 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(takes));
     const std::lock_guard lock(fakeMutex);
-    calls.push_back({code, repeatCount, std::chrono::steady_clock::now()});
     if (transmitFailures > 0) {
         --transmitFailures;
         return 0;

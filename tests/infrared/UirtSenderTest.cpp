@@ -122,6 +122,7 @@ TEST_F(UirtSenderTest, ClearStopsATimedRequestAtOnce) {
     uirt->transmit("Walk", -1, 5'000);
     std::this_thread::sleep_for(100ms);
     uirt->Clear();
+    ASSERT_TRUE(uirt->waitUntilIdle(1s));
     const auto atClear = calls();
     ASSERT_EQ(atClear.size(), 2u);
     EXPECT_EQ(atClear[1].code, "");
@@ -129,6 +130,27 @@ TEST_F(UirtSenderTest, ClearStopsATimedRequestAtOnce) {
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(calls().size(), 2u);
     EXPECT_TRUE(uirt->waitUntilIdle(100ms));
+}
+
+TEST_F(UirtSenderTest, ClearNeverWaitsForATransmissionInProgressAndStopsAfterIt) {
+    auto setTransmitMs = reinterpret_cast<void (*)(int)>(dlsym(control, "fakeSetTransmitMs"));
+    setTransmitMs(1'500);
+    auto uirt = device();
+    uirt->transmit("Walk", 3, 0);
+    while (calls().empty()) {
+        std::this_thread::sleep_for(5ms);
+    }
+    const auto before = std::chrono::steady_clock::now();
+    uirt->Clear();
+    // The window thread that clears must not hang for the rest of the transmission.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
+    ASSERT_TRUE(uirt->waitUntilIdle(5s));
+    const auto recorded = calls();
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0].code, kWalkCode);
+    EXPECT_EQ(recorded[1].code, "") << "the stop goes out after the transmission it ends";
+    EXPECT_GE(recorded[1].ms, 1'400.0);
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(UirtSenderTest, RepeatCountLimitsAndCodesWithoutTransmission) {
