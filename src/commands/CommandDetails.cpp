@@ -35,7 +35,7 @@ std::string TCommandDetails::unstorableReason() const {
     }
     for (const std::string& phrase : voiceRecoPhrases) {
         if (const std::string separators = separatorsIn(phrase); !separators.empty()) {
-            return "its voice phrase \"" + phrase + "\" holds " + separators;
+            return "its voice phrase \"" + inputExcerpt(phrase) + "\" holds " + separators;
         }
     }
     return {};
@@ -46,7 +46,7 @@ void TCommandDetails::loadFromString(const std::string& s) {
     if (fields.size() != 10) {
         throw EQuillonError(
             "(TCommandDetails.loadFromString) Invalid item line, incorrect number of fields: " +
-            std::string(CRLF) + s);
+            std::string(CRLF) + inputExcerpt(s));
     }
     commandName = fields[0];
     defaultWaitTime = strToInt(fields[1]);

@@ -82,7 +82,7 @@ void TRobosapienCommands::LoadFromFile(const std::string& fileName) {
             parseItemLine(line.substr(6), line, origin);
         } else {
             raiseLineError("(TRobosapienCommands.loadFromFile) Invalid command line, unknown line type: " +
-                               std::string(CRLF) + line,
+                               std::string(CRLF) + inputExcerpt(line),
                            origin);
         }
     }
@@ -95,7 +95,7 @@ void TRobosapienCommands::parseGroupLine(const std::string& text, const std::str
     const std::string context = "(TRobosapienCommands.parseGroupLine) Invalid group line, ";
     const TDynamicStringArray fields = Split(text, ',', true);
     if (fields.size() != 8) {
-        raiseLineError(context + "incorrect number of fields: " + CRLF + line, origin);
+        raiseLineError(context + "incorrect number of fields: " + CRLF + inputExcerpt(line), origin);
     }
     auto group = std::make_unique<TCommandGroupDetails>();
     group->groupName = fields[0];
@@ -108,20 +108,21 @@ void TRobosapienCommands::parseGroupLine(const std::string& text, const std::str
         group->groupColor = stringToColor(fields[4]);
         group->numberOfColumns = strToInt(fields[2]);
     } catch (const EQuillonError& error) {
-        raiseLineError(error.what() + std::string(CRLF) + line, origin);
+        raiseLineError(error.what() + std::string(CRLF) + inputExcerpt(line), origin);
     }
     if (group->numberOfColumns < 1) {
-        raiseLineError(context + "number of columns cannot be less than one: " + CRLF + line, origin);
+        raiseLineError(context + "number of columns cannot be less than one: " + CRLF + inputExcerpt(line),
+                       origin);
     }
     if (static_cast<int32_t>(group->columnHeaders.size()) != group->numberOfColumns) {
-        raiseLineError(
-            context + "number of columns does not match the number of column header labels: " + CRLF + line,
-            origin);
+        raiseLineError(context + "number of columns does not match the number of column header labels: " +
+                           CRLF + inputExcerpt(line),
+                       origin);
     }
     const std::string bitmap = GetExePath() + GRAPHICS_FOLDER + group->bitmapFileName;
     if (!fileExists(bitmap)) {
         raiseLineError("(TRobosapienCommands.parseGroupLine) Invalid command bitmap filename: " +
-                           std::string(CRLF) + bitmap,
+                           std::string(CRLF) + inputExcerpt(bitmap),
                        origin);
     }
     group->columnCommandCounts.assign(static_cast<size_t>(group->numberOfColumns), 0);
@@ -135,7 +136,7 @@ void TRobosapienCommands::parseItemLine(const std::string& text, const std::stri
     try {
         command->loadFromString(text);
     } catch (const EConvertError& error) {
-        raiseLineError(error.what() + std::string(CRLF) + line, origin);
+        raiseLineError(error.what() + std::string(CRLF) + inputExcerpt(line), origin);
     } catch (const EQuillonError& error) {
         raiseLineError(error.what(), origin);
     }
@@ -143,18 +144,22 @@ void TRobosapienCommands::parseItemLine(const std::string& text, const std::stri
         return sameText(g->groupName, command->groupName);
     });
     if (group == groups_.end()) {
-        raiseLineError(context + "command group given in ITEM line does not exist: " + CRLF + line, origin);
+        raiseLineError(context + "command group given in ITEM line does not exist: " + CRLF +
+                           inputExcerpt(line),
+                       origin);
     }
     TCommandGroupDetails& details = **group;
     if (command->groupColumnNumber < 0 || command->groupColumnNumber >= details.numberOfColumns) {
-        raiseLineError(
-            context + "command group column number given in ITEM line is not valid: " + CRLF + line, origin);
+        raiseLineError(context + "command group column number given in ITEM line is not valid: " + CRLF +
+                           inputExcerpt(line),
+                       origin);
     }
     if (command->repeatCount <= 0 && command->repeatCount != -1) {
-        raiseLineError(context + "repeat count is negative, but not -1: " + CRLF + line, origin);
+        raiseLineError(context + "repeat count is negative, but not -1: " + CRLF + inputExcerpt(line),
+                       origin);
     }
     if (command->repeatCount > 10) {
-        raiseLineError(context + "repeat count is greater than 10: " + CRLF + line, origin);
+        raiseLineError(context + "repeat count is greater than 10: " + CRLF + inputExcerpt(line), origin);
     }
     int32_t& columnCount = details.columnCommandCounts[static_cast<size_t>(command->groupColumnNumber)];
     ++columnCount;

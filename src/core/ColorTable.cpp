@@ -27,7 +27,7 @@ TColor stringToColor(std::string_view name) {
             return value;
         }
     }
-    throw EQuillonError("(stringToColor) Invalid color name: " + std::string(name));
+    throw EQuillonError("(stringToColor) Invalid color name: " + inputExcerpt(name));
 }
 
 std::string TColorToLabel(TColor colour) {

@@ -92,7 +92,7 @@ int32_t strToInt(std::string_view s) {
     int32_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
-        throw EConvertError("'" + std::string(s) + "' is not a valid integer value");
+        throw EConvertError("'" + inputExcerpt(s) + "' is not a valid integer value");
     }
     return value;
 }

@@ -13,7 +13,8 @@ TDataLayout::TDataLayout(const TRobotList& robotList)
 std::string TDataLayout::checkedName(const std::string& robot, const char* operation) const {
     const int index = robotList_.indexOfRobotName(robot);
     if (index < 0) {
-        throw EQuillonError("(" + std::string(operation) + ") Invalid robot name: " + robot + ".");
+        throw EQuillonError("(" + std::string(operation) + ") Invalid robot name: " + inputExcerpt(robot) +
+                            ".");
     }
     return robotList_.robots()[static_cast<size_t>(index)].robotName;
 }

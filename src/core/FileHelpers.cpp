@@ -84,7 +84,18 @@ std::vector<TSourceLine> loadLinesWithIncludes(const std::string& includeFolder,
             continue;
         }
         if (StartsWith(line, kIncludePrefix, false)) {
-            const std::string includedName = includeFolder + line.substr(kIncludePrefix.size());
+            const std::string includedFile = line.substr(kIncludePrefix.size());
+            // Only the tables of the codes folder are shared: a path out of it could read any file.
+            const fs::path includedPath(includedFile);
+            if (includedFile.empty() || includedPath.is_absolute() ||
+                std::any_of(includedPath.begin(), includedPath.end(),
+                            [](const fs::path& part) { return part == ".."; })) {
+                throw EDataFileError(
+                    "(loadLinesWithIncludes) An included file must be in the codes folder: " +
+                        inputExcerpt(includedFile),
+                    fileName, static_cast<int>(i) + 1);
+            }
+            const std::string includedName = includeFolder + includedFile;
             const TDynamicStringArray included = readTextLines(includedName);
             for (size_t j = 0; j < included.size(); ++j) {
                 result.push_back({included[j], includedName, static_cast<int>(j) + 1});
@@ -148,6 +159,16 @@ std::string loadStringFromFile(const std::string& fileName) {
         throw EFileError("(loadStringFromFile) \"" + fileName + "\" does not exist.");
     }
     return readWholeFile(fileName);
+}
+
+std::string loadStringFromFile(const std::string& fileName, uint64_t maxBytes) {
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<uint64_t>(info.st_size) > maxBytes) {
+        throw EFileError("(loadStringFromFile) \"" + fileName + "\" is " + std::to_string(info.st_size) +
+                         " bytes long; at most " + std::to_string(maxBytes) + " were expected.");
+    }
+    return loadStringFromFile(fileName);
 }
 
 bool BuildFileList(const std::string& pattern, TDynamicStringArray* list, bool withDates) {
@@ -260,7 +281,8 @@ std::string includeTrailingPathDelimiter(const std::string& path) {
 }
 
 bool isPlainFileName(std::string_view name) {
-    return !hasControlCharacters(name) && !name.empty() && name != "." &&
+    // 255 bytes: the longest name a Linux file system keeps.
+    return !hasControlCharacters(name) && !name.empty() && name.size() <= 255 && name != "." &&
            name.find_first_of("/\\") == std::string_view::npos && name.find("..") == std::string_view::npos;
 }
 

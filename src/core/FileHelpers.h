@@ -34,6 +34,8 @@ TDynamicStringArray loadTStringsWithIncludes(const std::string& includeFolder, c
 // over it, so a failed write never leaves a half-written file behind.
 void StringToFile(const std::string& text, const std::string& fileName);
 std::string loadStringFromFile(const std::string& fileName);
+// As above, refusing a file longer than maxBytes before reading it.
+std::string loadStringFromFile(const std::string& fileName, uint64_t maxBytes);
 
 // Appends the names matching a wildcard pattern ("folder/*.rsm"; letter case ignored, "." and ".."
 // left out), sorted by name, optionally each behind its "yyyy-mm-dd hh:mm:ss" modification time.
@@ -61,7 +63,7 @@ std::string includeTrailingPathDelimiter(const std::string& path);
 
 // A name that comes from a data file or another process and becomes one entry of a folder: not
 // empty, no folder separator ("/" or "\"), no "..", no control characters, so it cannot reach
-// outside the folder it is put in.
+// outside the folder it is put in; at most 255 bytes.
 bool isPlainFileName(std::string_view name);
 // A plain file name of a script: as above, without surrounding blanks, ending in ".rsm".
 bool isPlainScriptName(std::string_view name);

@@ -20,6 +20,8 @@ std::mutex writeMutex;
 struct IniLines {
     TDynamicStringArray lines;
     bool crlf = false;
+    // Editors that write UTF-8 may start the file with a byte-order mark; it is kept.
+    bool byteOrderMark = false;
     // Why the existing file could not be read; empty when it was read or does not exist.
     std::string unreadable;
 };
@@ -29,8 +31,18 @@ IniLines readLines(const std::string& fileName) {
     if (!fileExists(fileName)) {
         return result;
     }
+    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     try {
-        const std::string text = loadStringFromFile(fileName);
+        std::string text = loadStringFromFile(fileName);
+        if (text.find('\0') != std::string::npos) {
+            result.unreadable =
+                "The settings file \"" + fileName + "\" holds NUL bytes: it is not a text file.";
+            return result;
+        }
+        if (text.starts_with(kByteOrderMark)) {
+            result.byteOrderMark = true;
+            text.erase(0, kByteOrderMark.size());
+        }
         result.crlf = text.find("\r\n") != std::string::npos;
         result.lines = splitLines(text);
     } catch (const EQuillonError& error) {
@@ -114,7 +126,7 @@ std::optional<size_t> findKey(const TDynamicStringArray& lines, const std::strin
 
 void writeLines(const std::string& fileName, const IniLines& ini) {
     const char* eol = ini.crlf ? "\r\n" : "\n";
-    std::string text;
+    std::string text = ini.byteOrderMark ? "\xEF\xBB\xBF" : "";
     for (const std::string& line : ini.lines) {
         text += line;
         text += eol;

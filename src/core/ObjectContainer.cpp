@@ -122,7 +122,8 @@ void TObjectContainer::Add(std::unique_ptr<TObjectContained> object) {
     }
     std::string key = makeID(*object);
     if (findIndex(key) >= 0) {
-        throw EQuillonError("(TObjectContainer.add) String list does not allow duplicates: " + key);
+        throw EQuillonError("(TObjectContainer.add) String list does not allow duplicates: " +
+                            inputExcerpt(key));
     }
     const auto position =
         std::upper_bound(items_.begin(), items_.end(), key, [](const std::string& k, const auto& item) {
@@ -162,7 +163,8 @@ const std::string& TObjectContainer::getKeyByNdx(int i) const {
 void TObjectContainer::Delete(const std::string& key) {
     const int index = findIndex(key);
     if (index < 0) {
-        throw EQuillonError("(TObjectContainer.delete) There is no object with the ID: " + key + ".");
+        throw EQuillonError("(TObjectContainer.delete) There is no object with the ID: " + inputExcerpt(key) +
+                            ".");
     }
     beforeDeletion(*items_[static_cast<size_t>(index)].second);
     items_.erase(items_.begin() + index);

@@ -22,15 +22,17 @@ void TPassParameters::setTriggerScript(const std::string& robot, const std::stri
         throw EQuillonError(
             "(TPassParameters.setTriggerScript) A trigger script must be a script file name such "
             "as dance.rsm: " +
-            scriptName);
+            inputExcerpt(scriptName));
     }
     StringToFile(scriptName, parameterFile(robot));
 }
 
 std::string TPassParameters::getTriggerScript(const std::string& robot) const {
-    const std::string name = loadStringFromFile(parameterFile(robot));
+    // Another program may have written the file: a name is one line, never megabytes.
+    const std::string name = loadStringFromFile(parameterFile(robot), 4096);
     if (!isPlainScriptName(name)) {
-        throw EQuillonError("(TPassParameters.getTriggerScript) Refused the trigger script name \"" + name +
+        throw EQuillonError("(TPassParameters.getTriggerScript) Refused the trigger script name \"" +
+                            inputExcerpt(name) +
                             "\": only a script file name such as dance.rsm is accepted.");
     }
     return name;

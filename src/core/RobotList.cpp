@@ -31,7 +31,8 @@ void TRobotList::loadRobotList() {
         }
         try {
             if (fields.size() != 4) {
-                throw EQuillonError("(TRobotList.loadRobotList) Invalid number of fields: " + upper);
+                throw EQuillonError("(TRobotList.loadRobotList) Invalid number of fields: " +
+                                    inputExcerpt(upper));
             }
             TRobot robot;
             robot.robotID = strToInt(fields[0]);
@@ -73,7 +74,8 @@ int TRobotList::indexOfRobotID(int32_t id) const {
 TRobot TRobotList::getRobotByName(const std::string& name) const {
     const int index = indexOfRobotName(name);
     if (index < 0) {
-        throw EQuillonError("(TRobotList.getRobotByName) There is no robot with the name: " + name);
+        throw EQuillonError("(TRobotList.getRobotByName) There is no robot with the name: " +
+                            inputExcerpt(name));
     }
     return robots_[static_cast<size_t>(index)];
 }
@@ -84,6 +86,18 @@ TRobot TRobotList::getRobotByID(int32_t id) const {
         throw EQuillonError("(TRobotList.getRobotByName) There is no robot with the ID: " + SStr(id));
     }
     return robots_[static_cast<size_t>(index)];
+}
+
+std::string TRobotList::currentRobotProblem(const std::string& name, const std::string& settingsFile) const {
+    const int index = indexOfRobotName(name);
+    if (index >= 0 && robots_[static_cast<size_t>(index)].robotID != ROBOT_ID_ALL) {
+        return {};
+    }
+    if (trim(name).empty() || sameText(name, "NONE")) {
+        return "no current robot is chosen";
+    }
+    return "the current robot \"" + inputExcerpt(name) + "\" that " + settingsFile +
+           " names is not a robot of " + listFileName_;
 }
 
 bool TRobotList::validRobotName(const std::string& name) const {

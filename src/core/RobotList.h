@@ -35,6 +35,10 @@ public:
     std::string robotIDToName(int32_t id) const;
     TDynamicStringArray getRobotNames() const;
     const std::vector<TRobot>& robots() const { return robots_; }
+    const std::string& listFileName() const { return listFileName_; }
+    // Why the current robot a settings file names cannot be the current robot; empty when it can.
+    // "NONE" (or nothing) means none was chosen yet.
+    std::string currentRobotProblem(const std::string& name, const std::string& settingsFile) const;
 
 private:
     std::string listFileName_;

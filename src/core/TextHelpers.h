@@ -47,6 +47,11 @@ std::string removeContiguousSpaces(std::string_view s);
 std::string alphaOnly(std::string_view s);
 // True when a character below 32 or DEL occurs.
 bool hasControlCharacters(std::string_view s);
+// Outside text (a line of a data file, a peer's message) as an error message may show it: at most
+// |limit| bytes, cut where a character begins and followed by how much was left out; control bytes,
+// DEL and the C1 controls escaped (\n, \t, \x1b…), so nothing read can flood or steer a terminal or
+// a dialog.
+std::string inputExcerpt(std::string_view text, size_t limit = 200);
 // Appends the code point's UTF-8 bytes.
 void appendUtf8(std::string& out, char32_t c);
 

@@ -13,14 +13,16 @@ bool isTriggerRobotCommand(const std::string& label) {
 
 std::string specialUsageLabelToRobotName(const std::string& label) {
     if (!isTriggerRobotCommand(label)) {
-        throw EQuillonError("(specialUsageLabelToRobotName) Not a trigger command:" + label + ".");
+        throw EQuillonError("(specialUsageLabelToRobotName) Not a trigger command:" + inputExcerpt(label) +
+                            ".");
     }
     return ReplaceString(label, LABEL_TRIGGER_PREFIX, "");
 }
 
 int32_t specialUsageLabelToRobotID(const TRobotList& robots, const std::string& label) {
     if (!isTriggerRobotCommand(label)) {
-        throw EQuillonError("(specialUsageLabelToRobotID) Not a trigger command:" + label + ".");
+        throw EQuillonError("(specialUsageLabelToRobotID) Not a trigger command:" + inputExcerpt(label) +
+                            ".");
     }
     return robots.robotNameToID(specialUsageLabelToRobotName(label));
 }

@@ -31,7 +31,7 @@ void TVideoHelpManager::LoadFromFile(const std::string& fileName) {
         if (fields.size() != 3) {
             throw EDataFileError(
                 "(TVideoHelpManager.parseGroupLine) Invalid item line, incorrect number of fields: " +
-                    std::string(CRLF) + line,
+                    std::string(CRLF) + inputExcerpt(line),
                 origin.fileName, origin.lineNumber);
         }
         entries_.push_back({fields[0], fields[1], fields[2]});

@@ -74,12 +74,25 @@ void TInfraredDevice::loadCommandNameToCodeTable(const std::string& robotName) {
 }
 
 std::string TInfraredDevice::commandNameToTransmitCode(const std::string& commandName) const {
-    const std::string* code = codeTable_.findCode(commandName);
-    if (code == nullptr || code->empty()) {
-        throw EQuillonError("(TInfraredDevice.commandNameToTransmitCode) The \"" + commandName +
-                            "\" command does not have an entry in the transmission codes table.");
+    const TCodeEntry* entry = codeTable_.findEntry(commandName);
+    if (entry == nullptr || entry->code.empty()) {
+        throw EDataFileError("(TInfraredDevice.commandNameToTransmitCode) The \"" +
+                                 inputExcerpt(commandName) +
+                                 "\" command does not have an entry in the transmission codes table.",
+                             codeTable_.fileName(), 0);
     }
-    return *code;
+    if (sameText(entry->code, LABEL_NONE)) {
+        return entry->code;
+    }
+    try {
+        checkCode(entry->code);
+    } catch (const EQuillonError& error) {
+        throw EDataFileError("(TInfraredDevice.commandNameToTransmitCode) The \"" +
+                                 inputExcerpt(entry->name) +
+                                 "\" command's code cannot be sent: " + error.what(),
+                             entry->fileName, entry->lineNumber);
+    }
+    return entry->code;
 }
 
 } // namespace quillon

@@ -81,12 +81,15 @@ public:
     // handler); empty when it went out or is still going.
     virtual std::string lastFailure() const { return {}; }
 
-    // Raises when the table has no entry, or an empty one, for the command.
+    // Raises when the table has no entry, or an empty one, for the command, or a code this
+    // transmitter cannot send; the error names the table's file (and line).
     std::string commandNameToTransmitCode(const std::string& commandName) const;
     const TCodeTable& codeTable() const { return codeTable_; }
 
 protected:
     TInfraredDevice() = default;
+    // Raises, saying why, when the code (never "none") is not one this transmitter can send.
+    virtual void checkCode(const std::string& /*code*/) const {}
 
 private:
     TCodeTable codeTable_;

@@ -2,6 +2,7 @@
 
 #include "Conversions.h"
 #include "LegoSendCommandThread.h"
+#include "RobotIrFrame.h"
 #include "SharedConstants.h"
 #include "SysfsTty.h"
 #include "Trace.h"
@@ -132,6 +133,31 @@ void TLegoSerialTower::transmit(const std::string& commandName, int repeatCount,
         return;
     }
     sender_->send(strToInt(code), repeatCount, durationMs);
+}
+
+void TLegoSerialTower::checkCode(const std::string& code) const {
+    const int32_t value = strToInt(code);
+    const int bits = value < 0 ? 0 : robotCodeBitCount(static_cast<uint32_t>(value));
+    if (bits == 0) {
+        throw EQuillonError("(TLegoSerialTower.checkCode) " + SStr(value) +
+                            " is not a robot code; robot codes are 0 to 4095.");
+    }
+    for (const TCodeEntry& entry : codeTable().entries()) {
+        int32_t first = 0;
+        try {
+            first = strToInt(entry.code);
+        } catch (const EConvertError&) {
+            continue; // "none", or a code that is refused when it is sent
+        }
+        const int firstBits = first < 0 ? 0 : robotCodeBitCount(static_cast<uint32_t>(first));
+        if (firstBits != 0 && firstBits != bits) {
+            throw EQuillonError("(TLegoSerialTower.checkCode) " + SStr(value) + " is a " + SStr(bits) +
+                                "-bit code, but this table's robot takes " + SStr(firstBits) +
+                                "-bit codes (" + inputExcerpt(entry.name + "=" + entry.code, 80) + ", line " +
+                                SStr(entry.lineNumber) + ").");
+        }
+        return;
+    }
 }
 
 void TLegoSerialTower::sendInteger(int32_t value, int repeatCount, int durationMs) {

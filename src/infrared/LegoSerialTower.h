@@ -34,6 +34,11 @@ public:
     bool waitUntilIdle(std::chrono::milliseconds timeout) override;
     std::string lastFailure() const override;
 
+protected:
+    // A robot code (8 or 12 bits) of the same frame length as the table's first code: the robot
+    // of one table listens for one length, and the tower would send any number it is given.
+    void checkCode(const std::string& code) const override;
+
 private:
     void openLegoSerialTower(const std::string& portPath);
 

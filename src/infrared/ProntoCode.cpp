@@ -15,7 +15,7 @@ constexpr double kProntoClockFactor = 0.241246;
 constexpr int kRobotFrequencyWord = 0x006A;
 
 [[noreturn]] void raiseBadProntoCode(const std::string& why, const std::string& text) {
-    throw EQuillonError("(parseProntoCode) " + why + ": " + text);
+    throw EQuillonError("(parseProntoCode) " + why + ": " + inputExcerpt(text));
 }
 
 std::string hexWord(int value) {
@@ -38,7 +38,7 @@ TProntoCode parseProntoCode(const std::string& text) {
     std::vector<int> words;
     for (const std::string& word : Split(text, ' ', false)) {
         if (word.size() != 4 || word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
-            raiseBadProntoCode("not a word of four hex digits (" + word + ")", text);
+            raiseBadProntoCode("not a word of four hex digits (" + inputExcerpt(word, 40) + ")", text);
         }
         words.push_back(std::stoi(word, nullptr, 16));
     }

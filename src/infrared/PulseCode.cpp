@@ -11,7 +11,7 @@ namespace quillon {
 namespace {
 
 [[noreturn]] void raiseBadPulseCode(const std::string& why, const std::string& text) {
-    throw EQuillonError("(parsePulseCode) " + why + ": " + text);
+    throw EQuillonError("(parsePulseCode) " + why + ": " + inputExcerpt(text));
 }
 
 // A decimal number that fits 32 bits; nothing else (no sign, no spaces).

@@ -34,6 +34,10 @@ void TPulseDevice::transmit(const std::string& commandName, int repeatCount, int
     sender_->send(parsePulseCode(code), repeatCount, durationMs);
 }
 
+void TPulseDevice::checkCode(const std::string& code) const {
+    parsePulseCode(code);
+}
+
 void TPulseDevice::Clear() {
     sender_->Clear();
 }

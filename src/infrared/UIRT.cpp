@@ -1,6 +1,7 @@
 #include "UIRT.h"
 
 #include "Conversions.h"
+#include "ProntoCode.h"
 #include "SharedConstants.h"
 #include "Trace.h"
 #include "UIRTSendCommandThread.h"
@@ -118,6 +119,10 @@ void TUIRT::transmit(const std::string& commandName, int repeatCount, int durati
         }
     }
     sender_->send(code, repeatCount, durationMs);
+}
+
+void TUIRT::checkCode(const std::string& code) const {
+    parseProntoCode(code);
 }
 
 void TUIRT::Clear() {

@@ -34,6 +34,10 @@ public:
     bool waitUntilIdle(std::chrono::milliseconds timeout) override;
     std::string lastFailure() const override;
 
+protected:
+    // A learned Pronto code, which is what the driver takes.
+    void checkCode(const std::string& code) const override;
+
 private:
     TUirtDriverLibrary& library_;
     HUUHANDLE handle_ = nullptr;

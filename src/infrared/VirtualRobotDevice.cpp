@@ -8,15 +8,15 @@ namespace quillon {
 
 TVirtualRobotDevice::TVirtualRobotDevice(const std::string& robotName) {
     loadCommandNameToCodeTable(robotName);
-    for (const auto& [name, text] : codeTable().entries()) {
-        if (text.empty() || sameText(text, LABEL_NONE)) {
+    for (const TCodeEntry& entry : codeTable().entries()) {
+        if (entry.code.empty() || sameText(entry.code, LABEL_NONE)) {
             continue;
         }
         try {
-            const TPulseCode pulses = parsePulseCode(text);
+            const TPulseCode pulses = parsePulseCode(entry.code);
             if (const auto code =
                     decodeRobotFrame(std::vector<double>(pulses.durations.begin(), pulses.durations.end()))) {
-                commandsByCode_.try_emplace({code->code, code->bitCount}, name);
+                commandsByCode_.try_emplace({code->code, code->bitCount}, entry.name);
             }
         } catch (const EQuillonError&) {
             // Sending that entry raises the error; the robot simply knows no command by it.

@@ -27,13 +27,32 @@ void TDBusInstanceBus::broadcast(const std::string& name, uint32_t wParam, uint3
 }
 
 void TDBusInstanceBus::onBroadcast(const QDBusMessage& message) {
+    if (!receiver_) {
+        return;
+    }
     // The broadcast's own signature only: Qt would hand a typed slot the first arguments of a longer
     // signal, and anyone on the bus may send one.
-    if (!receiver_ || message.signature() != "suu") {
+    if (message.signature() != "suu") {
+        refuse(message, "another signature");
         return;
     }
     const QList<QVariant> arguments = message.arguments();
-    receiver_(arguments[0].toString().toStdString(), arguments[1].toUInt(), arguments[2].toUInt());
+    const QString name = arguments[0].toString();
+    // Three UTF-8 bytes at most per UTF-16 unit: a name this short cannot be too long.
+    if (name.size() * 3 > kMaxNameBytes && name.toUtf8().size() > kMaxNameBytes) {
+        refuse(message, "an overlong name");
+        return;
+    }
+    receiver_(name.toStdString(), arguments[1].toUInt(), arguments[2].toUInt());
+}
+
+void TDBusInstanceBus::refuse(const QDBusMessage& message, const char* why) {
+    ++refused_;
+    // The first, then every thousandth: a flood must not flood the trace as well.
+    if (refused_ == 1 || refused_ % 1000 == 0) {
+        trace("instances", "refused broadcast " + std::to_string(refused_) + " (" + why + ", from " +
+                               message.service().left(64).toStdString() + ")");
+    }
 }
 
 } // namespace quillon

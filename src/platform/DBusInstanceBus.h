@@ -21,6 +21,8 @@ public:
 
     static constexpr const char* kPath = "/org/quillon/Instances";
     static constexpr const char* kInterface = "org.quillon.Instances";
+    // Longer names are no message of ours, and are refused before anything reads them.
+    static constexpr int kMaxNameBytes = 255;
 
     explicit TDBusInstanceBus(Receiver receiver, QObject* parent = nullptr);
 
@@ -28,13 +30,20 @@ public:
     bool connected() const { return connected_; }
     // Any thread.
     void broadcast(const std::string& name, uint32_t wParam, uint32_t lParam) override;
+    // Broadcasts received with another signature or an overlong name.
+    uint64_t refusedCount() const { return refused_; }
 
 private slots:
     void onBroadcast(const QDBusMessage& message);
 
 private:
+    // Counted, and traced now and then without their contents: anyone on the bus may send them, as
+    // fast as it likes.
+    void refuse(const QDBusMessage& message, const char* why);
+
     Receiver receiver_;
     bool connected_ = false;
+    uint64_t refused_ = 0;
 };
 
 } // namespace quillon

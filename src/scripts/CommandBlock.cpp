@@ -18,7 +18,7 @@ void TCommandBlock::loadFromString(const std::string& s) {
     const TDynamicStringArray fields = Split(s, ',', true);
     if (fields.size() != 11 && fields.size() != 12) {
         throw EQuillonError("(TfrmMain.LoadFromString) invalid number of fields in the load string: " +
-                            std::string(CRLF) + " --> " + s);
+                            std::string(CRLF) + " --> " + inputExcerpt(s));
     }
     blockID = fields[0];
     commandName = fields[1];

@@ -53,7 +53,7 @@ TCommandBlock& TScriptDocument::findByIDOrDie(const std::string& id, const std::
     TCommandBlock* block = findByIDOrNil(id);
     if (block == nullptr) {
         throw EQuillonError("(TScriptDocument.findByIDOrDie -> " + context +
-                            ") Unable to find a command block with the ID: " + id + ".");
+                            ") Unable to find a command block with the ID: " + inputExcerpt(id) + ".");
     }
     return *block;
 }

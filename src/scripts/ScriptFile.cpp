@@ -61,8 +61,8 @@ TScriptFileContent TScriptFile::load(const std::string& fileName, const TRobosap
                 continue;
             }
             if (commands.findCommandByName(read.commandName) == nullptr) {
-                throw EQuillonError("(TScriptFile.load) The robot has no command named: " + read.commandName +
-                                    ".");
+                throw EQuillonError("(TScriptFile.load) The robot has no command named: " +
+                                    inputExcerpt(read.commandName) + ".");
             }
             document.newCommandBlock(read.blockID) = read;
             lineOfBlock[lowerCase(read.blockID)] = i;

@@ -138,7 +138,7 @@ std::unique_ptr<TSkypeData> createSkypeData(const std::string& className) {
     if (className == "TSKD_SimpleCommand") {
         return std::make_unique<TSKD_SimpleCommand>();
     }
-    throw EQuillonError("(createSkypeData) Unknown parser class: " + className);
+    throw EQuillonError("(createSkypeData) Unknown parser class: " + inputExcerpt(className));
 }
 
 } // namespace quillon

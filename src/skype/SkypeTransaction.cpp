@@ -81,7 +81,7 @@ std::string unescapeField(const std::string& text) {
 }
 
 [[noreturn]] void badTextForm(const std::string& s) {
-    throw EQuillonError("(TSkypeTransaction.loadFromString) Not a transaction: " + s);
+    throw EQuillonError("(TSkypeTransaction.loadFromString) Not a transaction: " + inputExcerpt(s));
 }
 
 } // namespace

@@ -188,7 +188,7 @@ int TProgramTransfer::countActualStepsInScript(int maximumSteps) const {
          block = document_.findByIDOrNil(block->southLink)) {
         if (commands_.findCommandByName(block->commandName) == nullptr) {
             throw EQuillonError("(TfrmTransfer.countActualStepsInScript) Unable to find a command named:" +
-                                block->commandName + ".");
+                                inputExcerpt(block->commandName) + ".");
         }
         ++count;
     }
@@ -260,7 +260,7 @@ void TProgramTransfer::walkScript(const TTransferTarget& target, int& counter) {
             command = commands_.findCommandByName(block.commandName);
             if (command == nullptr) {
                 throw EQuillonError("(TfrmTransfer.transferProgram) Unable to find a command named:" +
-                                    block.commandName + ".");
+                                    inputExcerpt(block.commandName) + ".");
             }
             waitTime = block.modifiedWaitTime;
             id = block.southLink;

@@ -75,7 +75,7 @@ bool TScriptBank::allowsNavigation(const std::string& address) const {
 std::string TScriptBank::plainScriptName(const std::string& suggestedName) {
     if (suggestedName.find_first_of("/\\") != std::string::npos ||
         suggestedName.find("..") != std::string::npos) {
-        throw EQuillonError("(TScriptBank.plainScriptName) The file name \"" + suggestedName +
+        throw EQuillonError("(TScriptBank.plainScriptName) The file name \"" + inputExcerpt(suggestedName) +
                             "\" names a folder.");
     }
     std::string base = suggestedName;

@@ -22,7 +22,8 @@ std::string unquoted(const std::string& field) {
 // The file name is joined to the robot's script folder when its phrase is heard, so it must stay in it.
 void checkScriptFileName(const std::string& name, const char* operation) {
     if (!isPlainScriptName(name)) {
-        throw EQuillonError("(" + std::string(operation) + ") Refused the script file name \"" + name +
+        throw EQuillonError("(" + std::string(operation) + ") Refused the script file name \"" +
+                            inputExcerpt(name) +
                             "\": only a script file name such as dance.rsm is accepted.");
     }
 }
@@ -36,7 +37,8 @@ std::string TVoiceCommandToScriptObject::saveToString() const {
 void TVoiceCommandToScriptObject::loadFromString(const std::string& s) {
     const TDynamicStringArray fields = SplitObeyQuotedStrings(s, ',', true, '"');
     if (fields.size() != 3) {
-        throw EQuillonError("(TVoiceCommandToScriptObject.fromString) Invalid string: " + s + ".");
+        throw EQuillonError("(TVoiceCommandToScriptObject.fromString) Invalid string: " + inputExcerpt(s) +
+                            ".");
     }
     voiceCommand = unquoted(fields[0]);
     filteredVoiceCommand = unquoted(fields[1]);
@@ -44,7 +46,8 @@ void TVoiceCommandToScriptObject::loadFromString(const std::string& s) {
     checkScriptFileName(scriptFileName, "TVoiceCommandToScriptObject.fromString");
     // Refused here rather than when voice control starts and asks for the phrases.
     if (filteredVoiceCommand.empty()) {
-        throw EQuillonError("(TVoiceCommandToScriptObject.fromString) No voice phrase: " + s + ".");
+        throw EQuillonError("(TVoiceCommandToScriptObject.fromString) No voice phrase: " + inputExcerpt(s) +
+                            ".");
     }
 }
 

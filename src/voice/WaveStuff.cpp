@@ -146,6 +146,10 @@ void TWaveFile::load(const std::string& fileName) {
     }
     const uint64_t formStart = riff.dataOffset + formType.size();
     const uint64_t formEnd = riff.dataOffset + riff.size;
+    // A form that claims more than the file holds was cut short or made up (one pad byte is allowed).
+    if (formEnd > reader.size() + 1) {
+        throw EQuillonError(kReadError);
+    }
 
     TChunk fmt;
     if (!reader.findChunk("fmt ", formStart, formEnd, fmt) || fmt.size < 16) {
@@ -169,6 +173,9 @@ void TWaveFile::load(const std::string& fileName) {
     TChunk data;
     if (!reader.findChunk("data", formStart, formEnd, data)) {
         throw EQuillonError(kNotWave);
+    }
+    if (data.dataOffset + data.size > formEnd + 1) {
+        throw EQuillonError(kReadError);
     }
 
     const int bytesPerSample = format_.bitsPerSample / 8;

@@ -26,7 +26,7 @@ int32_t readHeader(std::istream& in) {
     const std::string text(block, ::strnlen(block, sizeof block));
     const TDynamicStringArray fields = Split(text, ',', false);
     if (fields.size() != 6) {
-        throw EQuillonError(kLoad + "Incorrect number of fields in header: " + text + ".");
+        throw EQuillonError(kLoad + "Incorrect number of fields in header: " + inputExcerpt(text) + ".");
     }
     const int32_t inputSize = strToInt(fields[1]);
     const int32_t labelSize = strToInt(fields[2]);
@@ -130,7 +130,8 @@ int32_t TWiiOutputCategoryManager::categoryToID(const std::string& name) const {
             return static_cast<int32_t>(i);
         }
     }
-    throw EQuillonError("(TWiiOutputCategoryManager.categoryToID) Category not found: " + name + ".");
+    throw EQuillonError("(TWiiOutputCategoryManager.categoryToID) Category not found: " + inputExcerpt(name) +
+                        ".");
 }
 
 const std::string& TWiiOutputCategoryManager::IDToCategory(int32_t id) const {
@@ -175,14 +176,15 @@ void saveDataFile_binary(const TDynamicWiiNeuralNetPatternsArray& patterns, cons
     out.reserve(kHeaderBytes + patterns.size() * (kInputBlockBytes + kLabelBytes));
     for (const TWiiNeuralNetPattern& pattern : patterns) {
         if (pattern.inputs.size() != static_cast<size_t>(kExpectedInputs)) {
-            throw EQuillonError("(TWiiClassify.saveDataFile_binary) A pattern of \"" + pattern.label +
-                                "\" has " + SStr(static_cast<int64_t>(pattern.inputs.size())) +
-                                " inputs instead of " + SStr(kExpectedInputs) + ".");
+            throw EQuillonError("(TWiiClassify.saveDataFile_binary) A pattern of \"" +
+                                inputExcerpt(pattern.label) + "\" has " +
+                                SStr(static_cast<int64_t>(pattern.inputs.size())) + " inputs instead of " +
+                                SStr(kExpectedInputs) + ".");
         }
         if (pattern.label.empty() || pattern.label.size() > static_cast<size_t>(kLabelBytes)) {
             throw EQuillonError(
                 "(TWiiClassify.saveDataFile_binary) A gesture name must have 1 to 128 characters: \"" +
-                pattern.label + "\".");
+                inputExcerpt(pattern.label) + "\".");
         }
         appendInputs(out, pattern.inputs);
         std::string label = pattern.label;
@@ -259,6 +261,12 @@ void TWiiClassify::classify(const TWiiDataConformed& conformed, TPNNValueTypeArr
     std::string message;
     if (!isValidConformedData("TWiiClassify.Classify", conformed, message)) {
         throw EQuillonError(message);
+    }
+    if (categories_.getCategoryCount() == 0) {
+        throw EQuillonError(
+            "(TWiiClassify.Classify) There are no gesture patterns to compare the gesture with: " +
+            fileName_ + (fileExists(fileName_) ? " holds none." : " does not exist.") +
+            " Record gestures first.");
     }
     const TNetDataVector data{getAllConformedData(conformed), {-1.0}};
     const int32_t winner = network_->classify(data);

@@ -160,7 +160,8 @@ void TWiiMap::parseItemLine(const std::string& line) {
     const std::string context = "(TWiiMap.parseItemLine) ";
     TDynamicStringArray fields = Split(line, ',', true);
     if (fields.size() != 4) {
-        throw EQuillonError(context + "Invalid command line, incorrect number of fields: " + CRLF + line);
+        throw EQuillonError(context + "Invalid command line, incorrect number of fields: " + CRLF +
+                            inputExcerpt(line));
     }
     for (std::string& field : fields) {
         field = trim(field);
@@ -168,7 +169,7 @@ void TWiiMap::parseItemLine(const std::string& line) {
     const std::string& command = fields[0];
     const std::string& type = fields[1];
     if (!validEventType(type)) {
-        throw EQuillonError(context + "Invalid Wii event type: " + type);
+        throw EQuillonError(context + "Invalid Wii event type: " + inputExcerpt(type));
     }
     int32_t mode = 0;
     try {
@@ -177,7 +178,7 @@ void TWiiMap::parseItemLine(const std::string& line) {
         mode = 9'999'999;
     }
     if (mode == 9'999'999) {
-        throw EQuillonError(context + "invalid mode number: " + fields[2] + ".");
+        throw EQuillonError(context + "invalid mode number: " + inputExcerpt(fields[2]) + ".");
     }
     const auto validName = [this](const std::string& name) {
         return validEventName(name) || validGestureName(name);
@@ -186,7 +187,8 @@ void TWiiMap::parseItemLine(const std::string& line) {
     if (type == kWiiButtonEventType) {
         auto button = TWiiMoteButtonEvent::Create(fields[3]);
         if (!std::all_of(button->eventNames.begin(), button->eventNames.end(), validName)) {
-            throw EQuillonError(context + "Invalid Wii button name: " + button->getEventNamesAsString());
+            throw EQuillonError(context +
+                                "Invalid Wii button name: " + inputExcerpt(button->getEventNamesAsString()));
         }
         event = std::move(button);
     } else {
@@ -201,7 +203,8 @@ void TWiiMap::parseItemLine(const std::string& line) {
                                 "Invalid Wii event initiation button name: " + gesture->initiationButton);
         }
         if (!std::all_of(gesture->eventNames.begin(), gesture->eventNames.end(), validName)) {
-            throw EQuillonError(context + "Invalid gesture name: " + gesture->getEventNamesAsString() + ".");
+            throw EQuillonError(
+                context + "Invalid gesture name: " + inputExcerpt(gesture->getEventNamesAsString()) + ".");
         }
         const auto at =
             std::lower_bound(gestureListNames_.begin(), gestureListNames_.end(), gesture->gestureListName);
@@ -213,7 +216,7 @@ void TWiiMap::parseItemLine(const std::string& line) {
     // A binding to a command the robot does not have would only fail when the button is pressed.
     if (commandExists_ && command != kShiftModeButtonCommand &&
         !StartsWith(command, kScriptCommandPrefix, false) && !commandExists_(command)) {
-        throw EQuillonError(context + "Unknown robot command: " + command + ".");
+        throw EQuillonError(context + "Unknown robot command: " + inputExcerpt(command) + ".");
     }
     event->eventMode = mode;
     elements_.push_back(std::make_unique<TWiiMapElement>(std::move(event), command));

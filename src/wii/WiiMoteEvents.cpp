@@ -15,10 +15,11 @@ TDynamicStringArray parseGroups(const std::string& pattern, int groups, const st
                                 const std::string& text) {
     TPerlRegex regex(pattern);
     if (!regex.search(text)) {
-        throw EQuillonError(context + " Invalid string, will not parse: " + text);
+        throw EQuillonError(context + " Invalid string, will not parse: " + inputExcerpt(text));
     }
     if (regex.groupCount() != groups) {
-        throw EQuillonError(context + " Invalid number of fields found in string during parsing: " + text);
+        throw EQuillonError(
+            context + " Invalid number of fields found in string during parsing: " + inputExcerpt(text));
     }
     TDynamicStringArray result;
     for (int i = 1; i <= groups; ++i) {

@@ -21,6 +21,7 @@ bool hasNunchukValues(const TWiiDataSample& s) {
 void loadWiiTrace(const std::string& fileName, TWiiDataSamples& samples) {
     const TDynamicStringArray lines = readTextLines(fileName);
     samples.clear();
+    int32_t previousTime = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string line = trim(lines[i]);
         if (line.empty() || line[0] == '#' || StartsWith(line, "milliseconds", false)) {
@@ -41,6 +42,12 @@ void loadWiiTrace(const std::string& fileName, TWiiDataSamples& samples) {
         } catch (const EConvertError& error) {
             throw EQuillonError(where + ": " + error.what());
         }
+        // A trace is recorded in time order: one that runs backwards was made by hand or damaged.
+        if (values[0] < previousTime) {
+            throw EQuillonError(where + ": the time runs backwards (" + SStr(values[0]) + " ms after " +
+                                SStr(previousTime) + " ms).");
+        }
+        previousTime = values[0];
         if (samples.isFull()) {
             throw EQuillonError(where + ": more samples than a recording holds (" +
                                 SStr(TWiiDataSamples::kCapacity - 1) + ").");
@@ -59,6 +66,9 @@ void loadWiiTrace(const std::string& fileName, TWiiDataSamples& samples) {
             sample.nunchakuButtons = values[9];
         }
         samples.add(sample);
+    }
+    if (samples.count() == 0) {
+        throw EQuillonError("(loadWiiTrace) " + fileName + ": the trace holds no samples.");
     }
 }
 

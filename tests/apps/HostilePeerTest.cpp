@@ -135,8 +135,12 @@ TEST_F(HostilePeerTest, AFloodOfMalformedBroadcastsIsIgnoredAndAWellFormedTrigge
     EXPECT_EQ(instance->wait(10s), 0);
 
     int triggers = 0;
+    int refusalNotes = 0;
     for (const std::string& line : instance->lines()) {
         triggers += line.starts_with("Triggered") ? 1 : 0;
+        // Refused broadcasts are counted, now and then noted, and never copied out.
+        refusalNotes += line.starts_with("[instances] refused broadcast ") ? 1 : 0;
+        EXPECT_LT(line.size(), 300u) << line.substr(0, 300);
         // Census answers from robots the list does not have, or from no process, are not counted.
         EXPECT_EQ(line.find("census:") != std::string::npos &&
                       (line.find(" 999/") != std::string::npos || line.find("/0 ") != std::string::npos ||
@@ -145,6 +149,11 @@ TEST_F(HostilePeerTest, AFloodOfMalformedBroadcastsIsIgnoredAndAWellFormedTrigge
             << line;
     }
     EXPECT_EQ(triggers, 1);
+    EXPECT_NE(instance->waitForLine(
+                  std::regex(R"(^\[instances\] refused broadcast 1 \(another signature, from :)"), 0s),
+              "");
+    EXPECT_NE(instance->waitForLine(std::regex(R"(^\[instances\] refused broadcast 3000 )"), 0s), "");
+    EXPECT_LT(refusalNotes, 10);
     std::printf(
         "%d malformed broadcasts, then a trigger, then %d more: acted on after %lld ms\n", before, after,
         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(latency).count()));

@@ -114,10 +114,28 @@ TEST(QuillonCtlTest, CommandsTakesTheCurrentRobotOrSaysWhichIsMissing) {
     EXPECT_EQ(runCtl({"commands", "--robot"}).exitCode, 2);
     EXPECT_EQ(runCtl({"commands", "--colour", "red"}).exitCode, 2);
 
-    tree.write(tree.configPath("quillon.ini"), "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=toy\n");
-    const Outcome listed = runCtl({"commands"});
-    EXPECT_EQ(listed.exitCode, 0) << listed.err;
-    EXPECT_NE(listed.out.find("  Walk                      $86"), std::string::npos) << listed.out;
+    const std::string ini = tree.configPath("quillon.ini");
+    const std::string list = tree.path("codes/ROBOT-LIST.TXT");
+    for (const auto& [settings, error] : std::vector<std::pair<std::string, std::string>>{
+             {"[MAIN_CONFIGURATION]\nCURRENT_ROBOT=../../etc\n",
+              "the current robot \"../../etc\" that " + ini + " names is not a robot of " + list},
+             {"[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOT_ID_ALL\n",
+              "the current robot \"ROBOT_ID_ALL\" that " + ini + " names is not a robot of " + list},
+             {std::string("[MAIN_CONFIGURATION]\nCURRENT_ROBOT=TOY\n\0\x01\x02", 42),
+              "the current robot is not known: The settings file \"" + ini + "\" holds NUL bytes"}}) {
+        tree.write(ini, settings);
+        const Outcome outcome = runCtl({"commands"});
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_NE(outcome.err.find(error), std::string::npos) << outcome.err;
+    }
+
+    for (const char* settings : {"[MAIN_CONFIGURATION]\nCURRENT_ROBOT=toy\n",
+                                 "\xEF\xBB\xBF[MAIN_CONFIGURATION]\r\nCURRENT_ROBOT=TOY\r\n"}) {
+        tree.write(ini, settings);
+        const Outcome listed = runCtl({"commands"});
+        EXPECT_EQ(listed.exitCode, 0) << listed.err;
+        EXPECT_NE(listed.out.find("  Walk                      $86"), std::string::npos) << listed.out;
+    }
 }
 
 TEST(QuillonCtlTest, CheckNamesTheFileAndLineOfABadLine) {
@@ -217,4 +235,47 @@ TEST(QuillonCtlTest, GestureClassifySaysWhatItCannotClassify) {
         << outcome.err;
     EXPECT_NE(outcome.err.find(tree.userPath("bad.csv") + ": no gesture: (loadWiiTrace)"), std::string::npos)
         << outcome.err;
+}
+
+TEST(QuillonCtlTest, ErrorsQuoteAShortExcerptOfABadLineWithItsControlBytesEscaped) {
+    TempTree tree;
+    const std::string database = "GROUP: Moves, Moves, 1, Walk, clLime, Moves, g.bmp, MOVES\n"
+                                 "ITEM: Walk, 2500, Walk, WALK, Moves, 0, true, none, 1, true\n";
+    writeToyInstallation(tree, database);
+    tree.write("codes/TOY-wiimotePatterns.dat", std::string("1.0, 8, 128, 6000, 1, 0").append(976, '\0'));
+    const std::string hostile = "\x1b]0;owned\x07\x1b[2J" + std::string(5'000'000, 'X');
+    struct Case {
+        const char* reader;
+        std::string file;
+        std::string text;
+        std::vector<std::string> arguments;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"robot list",
+              "codes/ROBOT-LIST.TXT",
+              "1,ROBOT_ID_ALL,false,false\n" + hostile + "\n",
+              {"robots"}},
+             {"command database", "codes/TOY-codes.txt", database + "ITEM: " + hostile + "\n", {"check"}},
+             {"script",
+              tree.userPath("big.rsm"),
+              hostile + "\n",
+              {"play", tree.userPath("big.rsm"), "--robot", "TOY", "--device", "virtual"}},
+             {"gesture trace",
+              tree.userPath("big.csv"),
+              "0,1,2," + hostile + "\n",
+              {"gesture", "classify", tree.userPath("big.csv"), "--robot", "TOY"}},
+         }) {
+        writeToyInstallation(tree, database);
+        tree.write("codes/TOY-lirc.txt", "Walk=none\n");
+        tree.write("codes/ROBOT-LIST.TXT", "1,ROBOT_ID_ALL,false,false\n9,TOY,false,false\n");
+        tree.write(c.file, c.text);
+        const Outcome outcome = runCtl(c.arguments);
+        const std::string said = outcome.out + outcome.err;
+        EXPECT_NE(outcome.exitCode, 0) << c.reader;
+        EXPECT_LT(said.size(), 2'000u) << c.reader;
+        EXPECT_EQ(said.find('\x1b'), std::string::npos) << c.reader << ": " << said.substr(0, 2'000);
+        // (The robot list trims its lines and takes them in capitals.)
+        EXPECT_NE(said.find("\\x07\\x1b[2JXXX"), std::string::npos) << c.reader << ": " << said;
+        EXPECT_NE(said.find("more bytes)"), std::string::npos) << c.reader << ": " << said;
+    }
 }

@@ -33,6 +33,27 @@ TEST(IncludesTest, MissingMainOrIncludedFileRaisesTheOpenError) {
     }
 }
 
+TEST(IncludesTest, AnIncludeOutOfTheCodesFolderIsRefusedWithItsFileAndLine) {
+    TempTree tree;
+    tree.write("secret.txt", "Walk=1\n");
+    tree.write("codes/sub/shared.txt", "Turn=2\n");
+    tree.write("codes/main.txt", "Stop=3\nINCLUDE: sub/shared.txt\n");
+    EXPECT_EQ(loadTStringsWithIncludes(tree.path("codes/"), tree.path("codes/main.txt")),
+              (TDynamicStringArray{"Stop=3", "Turn=2"}));
+    for (const std::string& name : {std::string("../secret.txt"), std::string("sub/../../secret.txt"),
+                                    tree.path("secret.txt"), std::string("../../../../etc/passwd")}) {
+        tree.write("codes/main.txt", "Stop=3\n\nINCLUDE: " + name + "\n");
+        try {
+            loadTStringsWithIncludes(tree.path("codes/"), tree.path("codes/main.txt"));
+            ADD_FAILURE() << name;
+        } catch (const EDataFileError& e) {
+            EXPECT_EQ(e.fileName, tree.path("codes/main.txt"));
+            EXPECT_EQ(e.lineNumber, 3) << name;
+            EXPECT_NE(e.reason.find("must be in the codes folder: " + name), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(StringFileTest, RoundTripAndMissingFileMessage) {
     TempTree tree;
     StringToFile("a\r\nb", tree.userPath("x.txt"));

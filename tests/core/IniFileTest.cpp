@@ -129,3 +129,24 @@ TEST(IniFileTest, AFileThatCannotBeReadIsNeverOverwritten) {
     EXPECT_EQ(ini.unreadableReason(), "");
     EXPECT_EQ(TIniFile(tree.configPath("missing.ini")).unreadableReason(), "");
 }
+
+TEST(IniFileTest, AByteOrderMarkIsReadPastAndKeptAndABinaryFileIsNoSettingsFile) {
+    TempTree tree;
+    const std::string file = tree.configPath("quillon.ini");
+    tree.write(file, "\xEF\xBB\xBF[MAIN_CONFIGURATION]\r\nCURRENT_ROBOT=ROBOSAPIEN_V2\r\n");
+    TIniFile ini(file);
+    EXPECT_EQ(ini.readString("MAIN_CONFIGURATION", "CURRENT_ROBOT", "NONE"), "ROBOSAPIEN_V2");
+    ini.writeString("MAIN_CONFIGURATION", "DIAGNOSTICS", "1");
+    EXPECT_EQ(tree.read(file),
+              "\xEF\xBB\xBF[MAIN_CONFIGURATION]\r\nCURRENT_ROBOT=ROBOSAPIEN_V2\r\nDIAGNOSTICS=1\r\n");
+
+    const std::string binary("[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V2\n\x7f"
+                             "ELF\0\0\0",
+                             56);
+    tree.write(file, binary);
+    EXPECT_EQ(ini.readString("MAIN_CONFIGURATION", "CURRENT_ROBOT", "NONE"), "NONE");
+    EXPECT_EQ(ini.unreadableReason(),
+              "The settings file \"" + file + "\" holds NUL bytes: it is not a text file.");
+    EXPECT_THROW(ini.writeString("MAIN_CONFIGURATION", "DIAGNOSTICS", "1"), EFileError);
+    EXPECT_EQ(tree.read(file), binary);
+}

@@ -82,8 +82,10 @@ TEST_F(InstanceMessagesTest, TriggerBroadcastsFollowTheTargetAndScript) {
 
 TEST_F(InstanceMessagesTest, ScriptNamesFromOtherProcessesMustBePlainScriptFiles) {
     tree.write(tree.userPath("data/B/script_files/default/.keep"), "");
-    for (const std::string hostile : {"../../../../etc/passwd", "/tmp/x.rsm", "sub/x.rsm", "..rsm", "x.txt",
-                                      "", " x.rsm", "x.rsm\nmore", "x\n.rsm"}) {
+    const std::string overlong = std::string(252, 'x') + ".rsm";
+    for (const std::string& hostile :
+         std::vector<std::string>{"../../../../etc/passwd", "/tmp/x.rsm", "sub/x.rsm", "..rsm", "x.txt", "",
+                                  " x.rsm", "x.rsm\nmore", "x\n.rsm", overlong}) {
         tree.write(tree.userPath("data/B/script_files/default/trigger-script-parameter.txt"), hostile);
         EXPECT_NE(errorOf([&] {
                       world->passParameters.getTriggerScript("B");
@@ -92,7 +94,15 @@ TEST_F(InstanceMessagesTest, ScriptNamesFromOtherProcessesMustBePlainScriptFiles
             << hostile;
         EXPECT_THROW(world->passParameters.setTriggerScript("B", hostile), EQuillonError) << hostile;
     }
-    tree.write(tree.userPath("data/B/script_files/default/trigger-script-parameter.txt"), "My Dance.RSM");
+    // The longest name a file system keeps is a name; a file of megabytes is not read at all.
+    world->passParameters.setTriggerScript("B", overlong.substr(1));
+    EXPECT_EQ(world->passParameters.getTriggerScript("B"), overlong.substr(1));
+    const std::string parameters = tree.userPath("data/B/script_files/default/trigger-script-parameter.txt");
+    tree.write(parameters, std::string(50'000'000, 'x') + ".rsm");
+    EXPECT_EQ(errorOf([&] { world->passParameters.getTriggerScript("B"); }),
+              "(loadStringFromFile) \"" + parameters +
+                  "\" is 50000004 bytes long; at most 4096 were expected.");
+    tree.write(parameters, "My Dance.RSM");
     EXPECT_EQ(world->passParameters.getTriggerScript("B"), "My Dance.RSM");
     EXPECT_EQ(errorOf([&] { world->passParameters.getTriggerScript("C"); }),
               "(loadStringFromFile) \"" +

@@ -103,3 +103,30 @@ TEST(RewritingTest, ReplaceAndClean) {
     EXPECT_EQ(trim("\t\r\n x y \x01"), "x y");
     EXPECT_EQ(upperCase("ab\xC3\xA9z"), "AB\xC3\xA9Z");
 }
+
+TEST(InputExcerptTest, ShowsAtMostALimitOfTheTextWithControlBytesEscaped) {
+    struct Case {
+        std::string text;
+        size_t limit;
+        std::string expected;
+    };
+    const std::string euro = "\xE2\x82\xAC";
+    for (const Case& c : std::vector<Case>{
+             {"plain line", 200, "plain line"},
+             {"", 200, ""},
+             {"a\r\nb\tc", 200, "a\\r\\nb\\tc"},
+             {std::string("nul\0end", 7), 200, "nul\\x00end"},
+             {"\x1b[31mred\x7f", 200, "\\x1b[31mred\\x7f"},
+             {"csi\xC2\x9B"
+              "2J",
+              200, "csi\\u009b2J"},
+             {"caf\xC3\xA9", 200, "caf\xC3\xA9"},
+             {"abcdefgh", 5, "abcde... (3 more bytes)"},
+             {"ab" + euro + "cd", 4, "ab... (5 more bytes)"},
+             {euro + euro, 3, euro + "... (3 more bytes)"},
+         }) {
+        EXPECT_EQ(inputExcerpt(c.text, c.limit), c.expected) << "text: [" << c.text << "]";
+    }
+    const std::string huge(20'000'000, 'X');
+    EXPECT_LT(inputExcerpt(huge).size(), 250u);
+}

@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tree.write("codes/common-codes.txt", parts[1]);
     try {
         const TCodeTable table(tree.path("codes/"), tree.path("codes/TOY-lirc.txt"));
-        for (const auto& [name, code] : table.entries()) {
-            table.findCode(name);
-            readCode(code);
+        for (const TCodeEntry& entry : table.entries()) {
+            table.findCode(entry.name);
+            readCode(entry.code);
         }
     } catch (const EQuillonError& error) {
         fuzz::expectNamesFile(error, tree.root());

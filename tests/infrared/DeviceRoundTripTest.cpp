@@ -9,6 +9,7 @@
 #include "EmulatedLegoTower.h"
 #include "EmulatedLircDevice.h"
 #include "EmulatedUsbUirt.h"
+#include "ErrorOf.h"
 #include "InfraredDevice.h"
 #include "IniFile.h"
 #include "LegoSendCommandThread.h"
@@ -35,6 +36,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 using namespace quillon;
@@ -531,6 +533,39 @@ TEST(LegoTowerDeviceTest, AFailedWriteIsReportedAndTheNextRequestIsSent) {
     EXPECT_EQ(tower.frames()[0].code, 0x8Eu);
     EXPECT_EQ(sender.lastFailure(), "");
     EXPECT_EQ(reported.errors().size(), 1u);
+}
+
+TEST(LegoTowerDeviceTest, ACodeTheRobotCannotTakeIsRefusedWithItsFileAndLine) {
+    EmulatedLegoTower tower("/dev/ttyS2");
+    TempTree tree;
+    tree.write("codes/TOY-lego-serial.txt",
+               "// an 8-bit robot\nWalk=142\nBack=-5\nBig=511\nHuge=5000\nWord=12x\nStop=none\n");
+    ASSERT_TRUE(TLegoSerialTower::initDevice());
+    TLegoSerialTower device("TOY");
+    const std::string table = tree.path("codes/TOY-lego-serial.txt");
+    for (const auto& [command, line, why] : std::vector<std::tuple<std::string, int, std::string>>{
+             {"Back", 3, "-5 is not a robot code"},
+             {"Big", 4, "511 is a 12-bit code, but this table's robot takes 8-bit codes"},
+             {"Huge", 5, "5000 is not a robot code"},
+             {"Word", 6, "'12x' is not a valid integer value"}}) {
+        const std::string error = errorOf([&] { device.transmit(command, 1, 0); });
+        EXPECT_NE(error.find("The \"" + command + "\" command's code cannot be sent: "), std::string::npos)
+            << error;
+        EXPECT_NE(error.find(why), std::string::npos) << error;
+        EXPECT_NE(error.find("(" + table + ", line " + std::to_string(line) + ")"), std::string::npos)
+            << error;
+    }
+    const std::string missing = errorOf([&] { device.transmit("Dance", 1, 0); });
+    EXPECT_NE(missing.find("does not have an entry in the transmission codes table.\r\n(" + table + ")"),
+              std::string::npos)
+        << missing;
+    device.transmit("Stop", 1, 0);
+    device.transmit("Walk", 1, 0);
+    ASSERT_TRUE(device.waitUntilIdle(2s));
+    ASSERT_TRUE(tower.waitForFrames(1, 2s));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(tower.frames().size(), 1u);
+    EXPECT_EQ(tower.frames()[0].code, 142u);
 }
 
 TEST(UsbUirtDeviceTest, TimedRepeatsRunUntilTheirDurationOrAClear) {

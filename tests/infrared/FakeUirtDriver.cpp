@@ -1,5 +1,6 @@
 // A stand-in USB-UIRT driver library for the sender thread's unit tests: it records every transmit
-// call and can be told to fail or to take its time over a transmission. Built twice: complete, and without one of the ten functions.
+// call and can be told to fail or to take its time over a transmission. Built twice: complete, and without
+// one of the ten functions.
 
 #include "uuirtdrv.h"
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace quillon;
 using quillon::testbed::TempTree;
 
@@ -106,6 +108,28 @@ TEST(CodeTableTest, NamesIgnoreCaseAndKeepTheirSpaces) {
     EXPECT_EQ(*table.findCode("Empty"), "");
     EXPECT_EQ(table.findCode("comment without an equals sign"), nullptr);
     EXPECT_THROW(TCodeTable(tree.path("codes/"), tree.path("codes/missing.txt")), EFileError);
+}
+
+TEST(CodeTableTest, AFileThatIsNoTableIsRefusedWithItsName) {
+    TempTree tree;
+    const std::string file = tree.path("codes/T-lego-serial.txt");
+    for (const auto& [content, line, why] : std::vector<std::tuple<std::string, int, std::string>>{
+             {"", 0, "holds no \"name=code\" line"},
+             {"// only a comment\n\n", 0, "holds no \"name=code\" line"},
+             {std::string("Walk=134\n\x7f"
+                          "ELF\0\0\x01=\n",
+                          18),
+              2, "holds control bytes"}}) {
+        tree.write("codes/T-lego-serial.txt", content);
+        try {
+            TCodeTable table(tree.path("codes/"), file);
+            ADD_FAILURE() << content;
+        } catch (const EDataFileError& e) {
+            EXPECT_EQ(e.fileName, file);
+            EXPECT_EQ(e.lineNumber, line);
+            EXPECT_NE(e.reason.find(why), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(CodeTableTest, TheMasterProgramCommandsSendTheirOwnCodes) {

@@ -172,7 +172,8 @@ TEST_F(UirtSenderTest, RepeatCountLimitsAndCodesWithoutTransmission) {
     EXPECT_EQ(
         errorOf([&] { uirt->transmit("Spaced", 1, 0); }),
         "(TInfraredDevice.commandNameToTransmitCode) The \"Spaced\" command does not have an entry in the "
-        "transmission codes table.");
+        "transmission codes table.\r\n(" +
+            tree.path("codes/TOY-uirt.txt") + ")");
 }
 
 TEST_F(UirtSenderTest, AFailedRequestIsReportedAndTheNextOneIsSent) {

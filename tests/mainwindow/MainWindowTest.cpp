@@ -663,7 +663,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !report.isEmpty(); }, 8000));
         QCOMPARE(report,
                  QString("(TInfraredDevice.commandNameToTransmitCode) The \"Stop\" command does not have an "
-                         "entry in the transmission codes table."));
+                         "entry in the transmission codes table.\n(") +
+                     QString::fromStdString(tree_->path("codes/ROBOSAPIEN_V1-lego-serial.txt")) + ").");
         QVERIFY(!window->startedUp());
         TExceptionHandler::uninstall();
     }

@@ -74,18 +74,26 @@ TEST(VoiceCommandToScriptTest, FileRoundTripAndBadLines) {
 }
 
 TEST(VoiceCommandToScriptTest, ScriptFileNamesMustStayInTheScriptFolder) {
-    const auto refused = [](const std::string& operation, const std::string& name) {
-        return "(" + operation + ") Refused the script file name \"" + name +
+    const auto refused = [](const std::string& operation, const std::string& shown) {
+        return "(" + operation + ") Refused the script file name \"" + shown +
                "\": only a script file name such as dance.rsm is accepted.";
     };
     TVoiceCommandToScript table;
-    for (const std::string name :
-         {"../../x.rsm", "/tmp/x.rsm", "sub\\x.rsm", "..rsm", "x.txt", " x.rsm", "x\x01.rsm", ".rsm"}) {
+    // The message shows a control byte escaped.
+    for (const auto& [name, shown] :
+         std::vector<std::pair<std::string, std::string>>{{"../../x.rsm", "../../x.rsm"},
+                                                          {"/tmp/x.rsm", "/tmp/x.rsm"},
+                                                          {"sub\\x.rsm", "sub\\x.rsm"},
+                                                          {"..rsm", "..rsm"},
+                                                          {"x.txt", "x.txt"},
+                                                          {" x.rsm", " x.rsm"},
+                                                          {"x\x01.rsm", "x\\x01.rsm"},
+                                                          {".rsm", ".rsm"}}) {
         EXPECT_EQ(errorOf([&] { table.newMapping("wave", name); }),
-                  refused("TVoiceCommandToScript.newMapping", name));
+                  refused("TVoiceCommandToScript.newMapping", shown));
         TVoiceCommandToScriptObject object;
         EXPECT_EQ(errorOf([&] { object.loadFromString("\"wave\",\"WAVE\"," + name); }),
-                  refused("TVoiceCommandToScriptObject.fromString", name));
+                  refused("TVoiceCommandToScriptObject.fromString", shown));
     }
     EXPECT_EQ(table.count(), 0);
     table.newMapping("wave", "My Wave.RSM");

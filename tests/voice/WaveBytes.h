@@ -25,6 +25,8 @@ struct TWaveSpec {
     // Whole chunks put before the format and between the format and the data.
     std::string chunksBeforeFmt;
     std::string chunksBetween;
+    // The size the RIFF header states (the form's length unless given).
+    std::optional<uint32_t> statedRiffSize;
 };
 
 inline std::string littleEndian(uint32_t value, int bytes) {
@@ -65,7 +67,8 @@ inline std::string waveBytes(const TWaveSpec& spec) {
                 littleEndian(spec.statedDataSize.value_or(static_cast<uint32_t>(spec.data.size())), 4) +
                 spec.data;
     }
-    return spec.riff + littleEndian(static_cast<uint32_t>(body.size()), 4) + body;
+    return spec.riff + littleEndian(spec.statedRiffSize.value_or(static_cast<uint32_t>(body.size())), 4) +
+           body;
 }
 
 } // namespace quillon::testbed

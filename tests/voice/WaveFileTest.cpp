@@ -94,6 +94,10 @@ TEST_F(WaveFileTest, EdgeCasesLoadOrFailWithTheirReason) {
     stereo.channels = 2;
     TWaveSpec eightBit;
     eightBit.bits = 8;
+    TWaveSpec riffTooLong;
+    riffTooLong.statedRiffSize = 0xFFFFFFF0;
+    TWaveSpec riffEndsInTheData;
+    riffEndsInTheData.statedRiffSize = 4 + 24 + 8 + 100;
 
     const std::vector<TEdgeCase> cases = {
         {"16-bit mono", withSecond({}), ""},
@@ -112,6 +116,8 @@ TEST_F(WaveFileTest, EdgeCasesLoadOrFailWithTheirReason) {
         {"other chunks, one of odd size, around the format", withSecond(otherChunks), ""},
         {"stereo", withSecond(stereo), ""},
         {"8-bit", withSecond(eightBit), ""},
+        {"RIFF size beyond the file's end", withSecond(riffTooLong), kReadError},
+        {"RIFF size ending within the data", withSecond(riffEndsInTheData), kReadError},
     };
     for (const TEdgeCase& edge : cases) {
         SCOPED_TRACE(edge.name);

@@ -128,15 +128,21 @@ TEST(WiiClassifyTest, ALabelOf128CharactersIsReadWhole) {
     EXPECT_EQ(classifier.IDToCategory(0), longName);
 }
 
-TEST(WiiClassifyTest, AMissingFileIsReportedAndLeavesNoCategories) {
+TEST(WiiClassifyTest, WithoutPatternsClassifyingSaysThereAreNoneAndWhere) {
     TempTree tree;
     std::string shown;
-    TWiiClassify classifier(tree.userPath("missing.dat"), [&](const std::string& text) { shown = text; });
+    TWiiClassify missing(tree.userPath("missing.dat"), [&](const std::string& text) { shown = text; });
     EXPECT_EQ(shown, "WiiMote accelerometer pattern file not found.  No patterns loaded.");
     TPNNValueTypeArray activations;
     std::string name;
-    EXPECT_EQ(errorOf([&] { classifier.classify(conformedOf(0.5), activations, name); }),
-              "(TWiiOutputCategoryManager.IDToCategory) Invalid Category ID: -1.");
+    const std::string none =
+        "(TWiiClassify.Classify) There are no gesture patterns to compare the gesture with: ";
+    EXPECT_EQ(errorOf([&] { missing.classify(conformedOf(0.5), activations, name); }),
+              none + tree.userPath("missing.dat") + " does not exist. Record gestures first.");
+    tree.write(tree.userPath("empty.dat"), header("1.0, 8, 128, 6000, 1, 0"));
+    TWiiClassify empty(tree.userPath("empty.dat"), nullptr);
+    EXPECT_EQ(errorOf([&] { empty.classify(conformedOf(0.5), activations, name); }),
+              none + tree.userPath("empty.dat") + " holds none. Record gestures first.");
 }
 
 TEST(WiiClassifyTest, PatternsFilesRoundTrip) {

@@ -168,11 +168,21 @@ private slots:
         editor_->calibrateHandler()->buttonUp(wbNunchakuZ);
         QCOMPARE(reminder, QString("Please do the \"At Rest\" calibration test first."));
         QVERIFY(!hidReader_->link().recording);
-        // C: a second at rest, measured and stored.
+        // C: a second at rest, measured and stored. The program must have read the new position before C:
+        // reports the remote has sent may still wait in the read thread on a busy machine.
+        TWiiMoteLink& link = hidReader_->link();
+        const auto handler = link.dataReportHandler;
+        TWiiDataSample seen;
+        link.dataReportHandler = [&](uint8_t id, const TWiiReportData& data, TWiiDataSample& sample) {
+            if (handler) {
+                handler(id, data, sample);
+            }
+            seen = sample;
+        };
         remote_->setAccelerometer(0x81, 0x7f, 0x9b);
-        const int reports = remote_->reportsSent();
-        QVERIFY(QTest::qWaitFor([&] { return remote_->reportsSent() >= reports + 3; }, 3000));
-        QTest::qWait(30);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return seen.wiiMoteX == 0x81 && seen.wiiMoteY == 0x7f && seen.wiiMoteZ == 0x9b; }, 3000));
+        link.dataReportHandler = handler;
         editor_->calibrateHandler()->buttonUp(wbNunchakuC);
         QVERIFY(hidReader_->link().recording);
         QTRY_VERIFY_WITH_TIMEOUT(editor_->findChild<QCheckBox*>("chkAtRest")->isChecked(), 3000);

@@ -42,11 +42,17 @@ TEST(WiiTraceTest, Errors) {
         {"0,1,2,3\n0,1,2\n", where + "expected 4 or 10 fields, found 3."},
         {"0,1,2,3\n0,1,2,3,4\n", where + "expected 4 or 10 fields, found 5."},
         {"0,1,2,3\n0,1,x,3\n", where + "'x' is not a valid integer value"},
+        {"100,1,2,3\n50,1,2,3\n", where + "the time runs backwards (50 ms after 100 ms)."},
     };
     for (const Case& c : cases) {
         tree.write(tree.userPath("t.csv"), c.text);
         EXPECT_EQ(errorOf([&] { loadWiiTrace(tree.userPath("t.csv"), samples); }).substr(0, c.error.size()),
                   c.error);
+    }
+    for (const char* empty : {"", "milliseconds,wx,wy,wz\n", "\n# nothing recorded\n"}) {
+        tree.write(tree.userPath("t.csv"), empty);
+        EXPECT_EQ(errorOf([&] { loadWiiTrace(tree.userPath("t.csv"), samples); }),
+                  "(loadWiiTrace) " + tree.userPath("t.csv") + ": the trace holds no samples.");
     }
     std::string long_;
     for (int i = 0; i < 1000; ++i) {

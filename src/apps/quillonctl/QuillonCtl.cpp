@@ -151,7 +151,7 @@ int TQuillonCtl::run(const std::vector<std::string>& arguments) {
         if (command == "wii") {
             return wii(rest);
         }
-        return usageError("unknown command: " + command);
+        return usageError("unknown command: " + inputExcerpt(command));
     } catch (const EQuillonError& error) {
         err_ << "quillonctl: " << ReplaceString(error.what(), CRLF, "\n  ") << "\n";
         return 1;
@@ -195,12 +195,12 @@ std::string TQuillonCtl::chooseRobot(const TRobotList& robots, const Options& op
     }
     const std::string robot =
         named ? given->second : settings.readString(SECTION_MAIN_CONFIGURATION, KEY_CURRENT_ROBOT, "NONE");
-    const int index = robots.indexOfRobotName(robot);
-    if (index < 0 || robots.robots()[static_cast<size_t>(index)].robotID == ROBOT_ID_ALL) {
-        throw EQuillonError(named ? "unknown robot: " + robot
-                                  : "no current robot is chosen; name one with --robot NAME");
+    if (const std::string problem = robots.currentRobotProblem(robot, settings.fileName());
+        !problem.empty()) {
+        throw EQuillonError(named ? "unknown robot: " + inputExcerpt(robot)
+                                  : problem + "; name one with --robot NAME");
     }
-    return robots.robots()[static_cast<size_t>(index)].robotName;
+    return robots.robots()[static_cast<size_t>(robots.indexOfRobotName(robot))].robotName;
 }
 
 std::string TQuillonCtl::commandsFile(const TRobotList& robots, const std::string& robot) {
@@ -292,7 +292,7 @@ int TQuillonCtl::sendCommand(const std::vector<std::string>& arguments) {
     const TRobosapienCommands commands(robot, commandsFile(robots, robot));
     const std::string& name = options.positional.front();
     if (commands.findCommandByName(name) == nullptr) {
-        throw EQuillonError(robot + " has no command named " + name);
+        throw EQuillonError(robot + " has no command named " + inputExcerpt(name));
     }
     TUirtDriverLibrary uirtLibrary;
     const TDeviceDetection detection = TInfraredDevice::initDevice(
@@ -340,7 +340,7 @@ int TQuillonCtl::encodeCommand(const std::vector<std::string>& arguments) {
     const std::string& name = options.positional.front();
     const std::string* code = table.findCode(name);
     if (code == nullptr) {
-        throw EQuillonError(robot + " has no code table entry for " + name);
+        throw EQuillonError(robot + " has no code table entry for " + inputExcerpt(name));
     }
     out_ << "Code: " << *code << "\n";
     if (sameText(*code, LABEL_NONE)) {

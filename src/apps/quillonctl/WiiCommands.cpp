@@ -242,7 +242,7 @@ int TQuillonCtl::recordGesture(const std::vector<std::string>& arguments) {
     }
     const std::string& name = options.positional.front();
     if (!isPlainFileName(name)) {
-        return usageError("a gesture name is a plain name: " + name);
+        return usageError("a gesture name is a plain name: " + inputExcerpt(name));
     }
     const TRobotList robots;
     const std::string robot = chooseRobot(robots, options);
