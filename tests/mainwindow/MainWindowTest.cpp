@@ -139,6 +139,24 @@ private slots:
         ::close(helperChannel[1]);
     }
 
+    void aCurrentRobotTheListDoesNotHoldIsNamedAndChosenAgain() {
+        const std::string file = IniFileName("quillon");
+        StringToFile("[MAIN_CONFIGURATION]\nCURRENT_ROBOT=../../etc\n", file);
+        QString message;
+        answerNextModal<QMessageBox>([&message](QMessageBox* box) {
+            message = box->text();
+            box->accept();
+        });
+        auto window = started({});
+        QVERIFY(window->firstRun());
+        QCOMPARE(message, QString::fromStdString(
+                              "Quillon cannot start with the robot of its settings: the current "
+                              "robot \"../../etc\" that " +
+                              file + " names is not a robot of " + tree_->path("codes/ROBOT-LIST.TXT") +
+                              ".\r\n\r\nClick OK to choose the robot."));
+        QVERIFY(QTest::qWaitFor([&] { return tree_->exists("velloc-fds.txt"); }, 5000));
+    }
+
     void aSettingsFileThatCannotBeReadStopsStartUpAndIsKept() {
         const std::string file = IniFileName("quillon");
         const std::string settings = "[MAIN_CONFIGURATION]\nCURRENT_ROBOT=ROBOSAPIEN_V1\n[frmMain]\nTop=40\n";
