@@ -198,7 +198,9 @@ int TQuillonCtl::wii(const std::vector<std::string>& arguments) {
     int shown = 0;
     const auto started = Clock::now();
     link.dataReportHandler = [&](uint8_t id, const TWiiReportData& data, const TWiiDataSample& sample) {
-        if (id != kWiiReportButtons && id != kWiiReportButtonsAccel && id != kWiiReportFull) {
+        // Reports that arrive together are handled together: none past the count asked for.
+        if ((id != kWiiReportButtons && id != kWiiReportButtonsAccel && id != kWiiReportFull) ||
+            (limit >= 0 && shown >= limit)) {
             return;
         }
         char line[160];
