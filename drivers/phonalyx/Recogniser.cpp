@@ -1,6 +1,7 @@
 #include "Recogniser.h"
 
 #include "Decoder.h"
+#include "FileHelpers.h"
 #include "SecondOpinion.h"
 #include "ServerTrace.h"
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <pocketsphinx.h>
 #include <set>
@@ -32,22 +34,6 @@ bool isPhoneWord(const std::string& word) {
 
 constexpr const char* kNoiseFiller = "[NOISE]";
 constexpr const char* kSpeechFiller = "[SPEECH]";
-
-// Writes beside the final name first, so a reader never sees half a file.
-void writeWhole(const std::string& fileName, const std::string& text) {
-    const std::string partial = fileName + "." + std::to_string(getpid()) + ".part";
-    {
-        std::ofstream out(partial, std::ios::trunc);
-        out << text;
-        if (!out) {
-            std::remove(partial.c_str());
-            return;
-        }
-    }
-    if (std::rename(partial.c_str(), fileName.c_str()) != 0) {
-        std::remove(partial.c_str());
-    }
-}
 
 } // namespace
 
@@ -181,7 +167,7 @@ void TRecogniser::setRejectionThreshold(double threshold) {
 }
 
 void TRecogniser::setContext(const std::vector<TPhrase>& phrases, const TLexicon& lexicon,
-                             const std::string& contextPath, std::string& notes) {
+                             std::string& notes) {
     std::set<std::string> words;
     for (const TPhrase& phrase : phrases) {
         words.insert(phrase.words.begin(), phrase.words.end());
@@ -211,26 +197,30 @@ void TRecogniser::setContext(const std::vector<TPhrase>& phrases, const TLexicon
         buildDecoders();
         throw;
     }
+}
 
-    if (!contextPath.empty()) {
-        fsg_model_t* grammar = ps_get_fsg(grammar_->get(), "context");
-        if (grammar != nullptr) {
-            const std::string fsgName = contextPath + ".fsg";
-            const std::string partial = fsgName + "." + std::to_string(getpid()) + ".part";
-            fsg_model_writefile(grammar, partial.c_str());
-            if (std::rename(partial.c_str(), fsgName.c_str()) != 0) {
-                std::remove(partial.c_str());
-            }
+void TRecogniser::writeContextFiles(const std::string& contextPath) const {
+    if (fsg_model_t* grammar = ps_get_fsg(grammar_->get(), "context")) {
+        char* text = nullptr;
+        size_t size = 0;
+        std::FILE* memory = open_memstream(&text, &size);
+        if (memory == nullptr) {
+            throw std::runtime_error("Unable to write the grammar of the context: out of memory.");
         }
-        std::string dictionary;
-        for (const auto& [word, variants] : pronunciations_) {
-            for (size_t i = 0; i < variants.size(); ++i) {
-                dictionary +=
-                    (i == 0 ? word : word + "(" + std::to_string(i + 1) + ")") + " " + variants[i] + "\n";
-            }
-        }
-        writeWhole(contextPath + ".dict", dictionary);
+        fsg_model_write(grammar, memory);
+        std::fclose(memory);
+        const std::string fsg(text, size);
+        std::free(text);
+        StringToFile(fsg, contextPath + ".fsg");
     }
+    std::string dictionary;
+    for (const auto& [word, variants] : pronunciations_) {
+        for (size_t i = 0; i < variants.size(); ++i) {
+            dictionary +=
+                (i == 0 ? word : word + "(" + std::to_string(i + 1) + ")") + " " + variants[i] + "\n";
+        }
+    }
+    StringToFile(dictionary, contextPath + ".dict");
 }
 
 void TRecogniser::applyContext() {

@@ -79,10 +79,11 @@ public:
     TRecogniser& operator=(const TRecogniser&) = delete;
 
     // Replaces the context. Words get pronunciations from the lexicon; notes lists those that were
-    // not in its dictionaries. The grammar and the pronunciations used go to contextPath + ".fsg" and
-    // ".dict" for whoever wants to see them. Throws std::runtime_error.
-    void setContext(const std::vector<TPhrase>& phrases, const TLexicon& lexicon,
-                    const std::string& contextPath, std::string& notes);
+    // not in its dictionaries. Throws std::runtime_error.
+    void setContext(const std::vector<TPhrase>& phrases, const TLexicon& lexicon, std::string& notes);
+    // The context's grammar and the pronunciations used, as contextPath + ".fsg" and ".dict", for whoever
+    // wants to see them; each file is replaced whole. Throws std::runtime_error when one cannot be written.
+    void writeContextFiles(const std::string& contextPath) const;
     bool hasContext() const { return !phrases_.empty(); }
 
     // Narrower beams: faster, a little less accurate. Rebuilds the decoders.

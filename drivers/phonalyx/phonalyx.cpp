@@ -3,6 +3,7 @@
 #include "phonalyx.h"
 
 #include "CallGuard.h"
+#include "FileHelpers.h"
 #include "Lexicon.h"
 #include "Recogniser.h"
 #include "ServerSettings.h"
@@ -170,15 +171,12 @@ void saveCepstralMean() {
     for (const float value : server.recogniser->cepstralMean()) {
         text += std::to_string(value) + " ";
     }
-    const std::string partial = cepstralMeanFile() + ".part";
-    {
-        std::ofstream out(partial, std::ios::trunc);
-        out << text << "\n";
-        if (!out) {
-            return;
-        }
+    try {
+        quillon::StringToFile(text + "\n", cepstralMeanFile());
+    } catch (const std::runtime_error& error) {
+        // The next engine then starts from the configuration's mean.
+        trace(std::string("cepstral mean: ") + error.what());
     }
-    std::rename(partial.c_str(), cepstralMeanFile().c_str());
 }
 
 void loadCepstralMean() {
@@ -267,13 +265,22 @@ int setContext(const char* contextPath, const char* commaSeparatedPhrases, char*
         const std::vector<TPhrase> phrases = phrasesToPronounce(commaSeparatedPhrases);
         const std::string path = contextPath != nullptr ? contextPath : "";
         std::string notes;
-        recogniser.setContext(phrases, server.lexicon, path, notes);
+        recogniser.setContext(phrases, server.lexicon, notes);
         if (path != server.contextPath) {
             saveCepstralMean();
             server.contextPath = path;
             loadCepstralMean();
         }
         text = std::to_string(phrases.size()) + " phrases.";
+        if (!path.empty()) {
+            try {
+                recogniser.writeContextFiles(path);
+            } catch (const std::runtime_error& error) {
+                // The files only show what the engine was given: listening goes on without them.
+                text += std::string(" ") + error.what();
+                trace(error.what());
+            }
+        }
         if (!notes.empty()) {
             text += " Words not in the dictionary:\n" + notes;
             trace(notes);

@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "Conversions.h"
+#include "FileLock.h"
 #include "SharedConstants.h"
 
 #include <algorithm>
@@ -186,6 +187,11 @@ void TRobosapienCommands::checkSpecialUsageLabels() {
 }
 
 void TRobosapienCommands::SaveToFile(const std::string& fileName) const {
+    const TFileLock otherProcesses(fileName);
+    writeFile(fileName);
+}
+
+void TRobosapienCommands::writeFile(const std::string& fileName) const {
     std::string text;
     for (const char* line : kFileHeader) {
         text += line;
@@ -203,14 +209,7 @@ void TRobosapienCommands::SaveToFile(const std::string& fileName) const {
         }
         text += "ITEM: " + command->toString() + CRLF;
     }
-    if (fileExists(fileName)) {
-        const std::string backup = changeFileExt(fileName, ".~txt");
-        if (!copyFile(fileName, backup, false)) {
-            throw EFileError("(TRobosapienCommands.SaveToFile) Unable to make the backup copy: " + backup +
-                             ".");
-        }
-    }
-    StringToFile(text, fileName);
+    StringToFileKeepingBackup(text, fileName, "TRobosapienCommands.SaveToFile");
 }
 
 void TRobosapienCommands::saveToDisk() const {
@@ -218,21 +217,39 @@ void TRobosapienCommands::saveToDisk() const {
 }
 
 void TRobosapienCommands::saveCommandEdits(const std::vector<TCommandEdit>& edits) {
-    std::vector<TCommandDetails> before;
-    before.reserve(edits.size());
-    for (const TCommandEdit& edit : edits) {
-        before.push_back(*edit.record);
+    const TFileLock otherProcesses(fileName_);
+    // The file as it is now: another instance may have saved edits of its own since this one read it.
+    std::unique_ptr<TRobosapienCommands> current;
+    if (fileExists(fileName_)) {
+        current = std::make_unique<TRobosapienCommands>(robotName_, fileName_);
     }
+    const TRobosapienCommands& target = current ? *current : *this;
+    std::vector<std::pair<TCommandDetails*, TCommandDetails>> saved;
     try {
         for (const TCommandEdit& edit : edits) {
-            edit.record->loadFromString(edit.edited->toString());
+            TCommandDetails* record = target.findCommandByName(edit.record->commandName);
+            if (record == nullptr) {
+                throw EQuillonError("(TRobosapienCommands.saveCommandEdits) The command file no longer has "
+                                    "the command " +
+                                    edit.record->commandName + ".");
+            }
+            saved.emplace_back(record, *record);
+            record->loadFromString(edit.edited->toString());
         }
-        saveToDisk();
+        target.writeFile(fileName_);
     } catch (...) {
-        for (size_t i = 0; i < edits.size(); ++i) {
-            *edits[i].record = before[i];
+        // Only this database's own records were changed in place: they get their values back.
+        for (auto& [record, before] : saved) {
+            *record = before;
         }
         throw;
+    }
+    if (current) {
+        for (const auto& command : commands_) {
+            if (const TCommandDetails* now = current->findCommandByName(command->commandName)) {
+                *command = *now;
+            }
+        }
     }
 }
 

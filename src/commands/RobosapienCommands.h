@@ -28,7 +28,8 @@ public:
     TRobosapienCommands(std::string robotName, const std::string& fileName);
 
     void LoadFromFile(const std::string& fileName);
-    // Writes the whole file or nothing; an existing file is kept as "<name>.~txt" first.
+    // Writes the whole file or nothing; an existing file is kept as "<name>.~txt" first. Takes the
+    // file's lock, as every save of it does, so no two writers interleave.
     void SaveToFile(const std::string& fileName) const;
     void saveToDisk() const;
 
@@ -37,9 +38,10 @@ public:
         TCommandDetails* record;
         const TCommandDetails* edited;
     };
-    // Overwrites each record field by field from its copy, then saves to disk. When the file cannot
-    // be written the records get their old values back, so memory and file still agree, and the
-    // error is raised.
+    // Makes the edits to the records as the file holds them now, under the file's lock, and saves
+    // them, so that another window's or program's edits of other records saved meanwhile are kept;
+    // the records then hold what was saved. When the file cannot be read or written the records and
+    // the file stay as they were, and the error is raised.
     void saveCommandEdits(const std::vector<TCommandEdit>& edits);
 
     int getCommandCount() const { return static_cast<int>(commands_.size()); }
@@ -74,6 +76,8 @@ private:
     void parseGroupLine(const std::string& fields, const std::string& line, const TSourceLine& origin);
     void parseItemLine(const std::string& fields, const std::string& line, const TSourceLine& origin);
     void checkSpecialUsageLabels();
+    // SaveToFile without the lock, for callers that hold it.
+    void writeFile(const std::string& fileName) const;
 
     std::string robotName_;
     std::string fileName_;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fnmatch.h>
 #include <fstream>
@@ -39,6 +40,22 @@ std::string readWholeFile(const std::string& fileName) {
 
 [[noreturn]] void raiseWriteFailure(const std::string& fileName, int error) {
     throw EFileError("(StringToFile) Unable to write the file \"" + fileName + "\": " + std::strerror(error));
+}
+
+// A rename reaches the disk with its folder: without this a crash can bring the old file back.
+int syncFolderOf(const std::string& fileName) {
+    const std::string folder = extractFilePath(fileName);
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        // A folder that cannot be read cannot be synced either; the rename itself went through.
+        return 0;
+    }
+    int error = 0;
+    if (::fsync(fd) != 0 && errno != EINVAL) {
+        error = errno;
+    }
+    ::close(fd);
+    return error;
 }
 
 std::string formatModificationTime(const struct stat& info) {
@@ -152,6 +169,20 @@ void StringToFile(const std::string& text, const std::string& fileName) {
         ::unlink(tempName.c_str());
         raiseWriteFailure(fileName, error);
     }
+    if (const int folderError = syncFolderOf(fileName); folderError != 0) {
+        raiseWriteFailure(fileName, folderError);
+    }
+}
+
+void StringToFileKeepingBackup(const std::string& text, const std::string& fileName,
+                               const std::string& operation) {
+    if (fileExists(fileName)) {
+        const std::string backup = changeFileExt(fileName, ".~txt");
+        if (!copyFile(fileName, backup, false)) {
+            throw EFileError("(" + operation + ") Unable to make the backup copy: " + backup + ".");
+        }
+    }
+    StringToFile(text, fileName);
 }
 
 std::string loadStringFromFile(const std::string& fileName) {

@@ -30,9 +30,14 @@ std::vector<TSourceLine> loadLinesWithIncludes(const std::string& includeFolder,
 // lines of includeFolder + name (not expanded further). Comment lines are kept for the caller.
 TDynamicStringArray loadTStringsWithIncludes(const std::string& includeFolder, const std::string& fileName);
 
-// Replaces the file as a whole: the text goes to a temporary file beside it that is then renamed
-// over it, so a failed write never leaves a half-written file behind.
+// Replaces the file as a whole: the text goes to a temporary file beside it that is synced and then
+// renamed over it, and the folder is synced, so a failed write or a crash never leaves a half-written
+// file behind.
 void StringToFile(const std::string& text, const std::string& fileName);
+// The same, keeping the previous content as "<name>.~txt" first; operation names the caller in the
+// error raised when the backup cannot be made (the file is then left alone).
+void StringToFileKeepingBackup(const std::string& text, const std::string& fileName,
+                               const std::string& operation);
 std::string loadStringFromFile(const std::string& fileName);
 // As above, refusing a file longer than maxBytes before reading it.
 std::string loadStringFromFile(const std::string& fileName, uint64_t maxBytes);

@@ -2,6 +2,7 @@
 
 #include "Conversions.h"
 #include "FileHelpers.h"
+#include "FileLock.h"
 #include "QuillonError.h"
 
 #include <algorithm>
@@ -55,7 +56,9 @@ void TObjectContainer::Clear() {
 }
 
 void TObjectContainer::SaveToFile(const std::string& fileName) const {
-    StringToFile(saveToString(), fileName);
+    const std::string text = saveToString();
+    const TFileLock otherProcesses(fileName);
+    StringToFile(text, fileName);
 }
 
 void TObjectContainer::LoadFromFile(const std::string& fileName) {
@@ -105,15 +108,27 @@ void TObjectContainer::saveToDisk() {
         throw EQuillonError(
             "(TObjectContainer.saveToDisk) No file has been loaded yet, function is illegal.");
     }
+    const TFileLock otherProcesses(fileName_);
+    writeKeepingBackup();
+}
+
+void TObjectContainer::writeKeepingBackup() const {
     // Built before anything on disk changes, so a failing object leaves file and backup as they were.
-    const std::string text = saveToString();
-    if (fileExists(fileName_)) {
-        const std::string backup = changeFileExt(fileName_, ".~txt");
-        if (!copyFile(fileName_, backup, false)) {
-            throw EFileError("(TObjectContainer.saveToDisk) Unable to make the backup copy: " + backup + ".");
-        }
+    StringToFileKeepingBackup(saveToString(), fileName_, "TObjectContainer.saveToDisk");
+}
+
+void TObjectContainer::changeOnDisk(const std::string& fileName,
+                                    const std::function<void(TObjectContainer&)>& change) {
+    const TFileLock otherProcesses(fileName);
+    std::unique_ptr<TObjectContainer> current = createEmpty();
+    if (fileExists(fileName)) {
+        current->LoadFromFile(fileName);
+    } else {
+        current->fileName_ = fileName;
     }
-    StringToFile(text, fileName_);
+    change(*current);
+    current->writeKeepingBackup();
+    swapContent(*current);
 }
 
 void TObjectContainer::Add(std::unique_ptr<TObjectContained> object) {

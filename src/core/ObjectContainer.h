@@ -41,6 +41,7 @@ public:
     virtual void loadFromStringList(const TDynamicStringArray& lines);
     virtual void Clear();
     // Writes the whole file or leaves the old one untouched; an empty container writes an empty file.
+    // Takes the file's lock, as every save of these files does, so no two writers interleave.
     virtual void SaveToFile(const std::string& fileName) const;
     virtual void LoadFromFile(const std::string& fileName);
     virtual void loadFromString(const std::string& text);
@@ -54,6 +55,11 @@ public:
     void saveToDisk();
     // The same for a container that may not have been loaded from its file yet.
     void saveToDisk(const std::string& fileName);
+    // Makes a change to what the file holds now rather than to this copy of it, and saves it as
+    // saveToDisk does, all under the file's lock: a change another process saved since this container
+    // was read is kept. The saved content then becomes this container's. A change that raises, or a
+    // file that cannot be read or written, leaves file and container as they were.
+    void changeOnDisk(const std::string& fileName, const std::function<void(TObjectContainer&)>& change);
 
     // Takes the object; raises when its key is already present (letter case ignored).
     void Add(std::unique_ptr<TObjectContained> object);
@@ -79,6 +85,8 @@ protected:
 
 private:
     void sortItems();
+    // saveToDisk without the lock, for callers that hold it.
+    void writeKeepingBackup() const;
 
     ItemFactory itemClass_;
     std::vector<std::pair<std::string, std::unique_ptr<TObjectContained>>> items_;

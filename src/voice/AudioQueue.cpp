@@ -1,10 +1,10 @@
 #include "AudioQueue.h"
 
+#include "FileHelpers.h"
 #include "QuillonError.h"
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 namespace quillon {
 
@@ -177,13 +177,11 @@ void TAudioQueue::getQueueContents(TDynamicSmallIntArray& samples) const {
 }
 
 void TAudioQueue::SaveToFile(const std::string& fileName) const {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    std::string bytes;
     for (const TDynamicCharArray& buffer : queuedBuffers()) {
-        out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+        bytes.append(reinterpret_cast<const char*>(buffer.data()), buffer.size());
     }
-    if (!out) {
-        throw EFileError("(TAudioQueue.SaveToFile) Unable to write the file: " + fileName);
-    }
+    StringToFile(bytes, fileName);
 }
 
 void TAudioQueue::fillSlopBuffer(const uint8_t* bytes, int count) {

@@ -118,6 +118,37 @@ void TVoiceCommandToScript::newMapping(const std::string& voiceCommand, const st
     }
 }
 
+void TVoiceCommandToScript::changeMappingsOnDisk(const std::string& fileName,
+                                                 const std::function<void(TVoiceCommandToScript&)>& change) {
+    const TDynamicStringArray before = getListOfVoiceRecognitionPhrases();
+    changeOnDisk(fileName,
+                 [&](TObjectContainer& current) { change(static_cast<TVoiceCommandToScript&>(current)); });
+    // Phrases another process saved count as much as this change.
+    if (getListOfVoiceRecognitionPhrases() != before) {
+        phrasesChanged = true;
+    }
+}
+
+void TVoiceCommandToScript::saveMapping(const std::string& fileName, const std::string& voiceCommand,
+                                        const std::string& scriptFileName) {
+    changeMappingsOnDisk(
+        fileName, [&](TVoiceCommandToScript& current) { current.newMapping(voiceCommand, scriptFileName); });
+}
+
+void TVoiceCommandToScript::savePhraseChange(const std::string& fileName, const std::string& oldPhrase,
+                                             const std::string& newPhrase) {
+    changeMappingsOnDisk(fileName, [&](TVoiceCommandToScript& current) {
+        TVoiceCommandToScriptObject* mapping = current.getVoiceCommandScriptObjectByCommandText(oldPhrase);
+        if (mapping == nullptr) {
+            throw EQuillonError("(TVoiceCommandToScript.savePhraseChange) Unable to find the original "
+                                "voice-command-to-script record for the voice command: " +
+                                std::string(CRLF) + oldPhrase);
+        }
+        mapping->filteredVoiceCommand = filterTheText(newPhrase);
+        current.updateKey(oldPhrase);
+    });
+}
+
 std::string TVoiceCommandToScript::findByVoiceCommand(const std::string& phrase) const {
     const int index = findIndex(filterTheText(phrase));
     if (index < 0) {

@@ -2,6 +2,7 @@
 
 #include "ObjectContainer.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,13 @@ public:
     void beforeDeletion(TObjectContained& object) override;
 
     void newMapping(const std::string& voiceCommand, const std::string& scriptFileName);
+    // newMapping made to the file (see changeOnDisk): another window's or program's phrases stay.
+    void saveMapping(const std::string& fileName, const std::string& voiceCommand,
+                     const std::string& scriptFileName);
+    // Gives the mapping of a normalised phrase another phrase (normalised here), in the file (see
+    // changeOnDisk); raises when the file has no such mapping or the new phrase is taken.
+    void savePhraseChange(const std::string& fileName, const std::string& oldPhrase,
+                          const std::string& newPhrase);
     // The script of a phrase (normalised first); empty when none.
     std::string findByVoiceCommand(const std::string& phrase) const;
     // The typed phrase of a script (exact file name); empty when none.
@@ -50,6 +58,8 @@ protected:
     std::unique_ptr<TObjectContainer> createEmpty() const override;
 
 private:
+    void changeMappingsOnDisk(const std::string& fileName,
+                              const std::function<void(TVoiceCommandToScript&)>& change);
     TVoiceCommandToScriptObject* doFindByScriptFilename(const std::string& scriptFileName) const;
 };
 

@@ -1,6 +1,7 @@
 #include "WaveStuff.h"
 
 #include "Conversions.h"
+#include "FileHelpers.h"
 #include "QuillonError.h"
 
 #include <algorithm>
@@ -246,11 +247,8 @@ void writeWaveFile(const std::string& fileName, const TDynamicSmallIntArray& sam
     header += "data";
     put32(dataBytes);
     const TDynamicCharArray data = samplesToBytes(samples);
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(fileName.c_str(), "wb"), &std::fclose);
-    if (!file || std::fwrite(header.data(), 1, header.size(), file.get()) != header.size() ||
-        std::fwrite(data.data(), 1, data.size(), file.get()) != data.size()) {
-        throw EFileError("(writeWaveFile) Unable to write the file: " + fileName);
-    }
+    header.append(reinterpret_cast<const char*>(data.data()), data.size());
+    StringToFile(header, fileName);
 }
 
 } // namespace quillon

@@ -2,6 +2,7 @@
 
 #include "Conversions.h"
 #include "FileHelpers.h"
+#include "FileLock.h"
 #include "QuillonError.h"
 #include "TextHelpers.h"
 
@@ -192,6 +193,16 @@ void saveDataFile_binary(const TDynamicWiiNeuralNetPatternsArray& patterns, cons
         out += label;
     }
     StringToFile(out, fileName);
+}
+
+void appendToDataFile(const TDynamicWiiNeuralNetPatternsArray& patterns, const std::string& fileName) {
+    const TFileLock otherProcesses(fileName);
+    TDynamicWiiNeuralNetPatternsArray all;
+    if (fileExists(fileName)) {
+        all = loadDataFile_binary(fileName);
+    }
+    all.insert(all.end(), patterns.begin(), patterns.end());
+    saveDataFile_binary(all, fileName);
 }
 
 } // namespace wiipatterns

@@ -46,6 +46,9 @@ inline constexpr int kInputBytes = 8;
 TDynamicWiiNeuralNetPatternsArray loadDataFile_binary(const std::string& fileName);
 // Writes the file whole (a failed write leaves the old one in place).
 void saveDataFile_binary(const TDynamicWiiNeuralNetPatternsArray& patterns, const std::string& fileName);
+// Adds patterns to the end of the file (made when missing) under the file's lock, so that patterns
+// another window or program adds at the same time are kept.
+void appendToDataFile(const TDynamicWiiNeuralNetPatternsArray& patterns, const std::string& fileName);
 } // namespace wiipatterns
 
 // Turns a finished gesture into a gesture name: the robot's example gestures from the patterns file

@@ -2,6 +2,7 @@
 
 #include "Conversions.h"
 #include "FileHelpers.h"
+#include "FileLock.h"
 #include "IniFile.h"
 #include "SharedConstants.h"
 #include "Trace.h"
@@ -125,6 +126,16 @@ bool TWiiMap::validGestureName(const std::string& name) const {
 }
 
 void TWiiMap::LoadFromFile(const std::string& fileName) {
+    readBindings(fileName);
+    elements_.push_back(std::make_unique<TWiiMapElement>(
+        std::make_unique<TWiiMoteButtonEvent>(TDynamicStringArray{"wiiButtonA"}), kShiftModeButtonCommand));
+    elements_.push_back(std::make_unique<TWiiMapElement>(
+        std::make_unique<TWiiMoteButtonEvent>(TDynamicStringArray{"wiiButtonB"}), LABEL_STOP));
+    sortElements();
+    rememberSavedBindings();
+}
+
+void TWiiMap::readBindings(const std::string& fileName) {
     const std::vector<TSourceLine> lines = loadLinesWithIncludes(codesPath_, fileName);
     if (lines.empty()) {
         throw EWiiMapFileError("(TWiiMap.LoadFromFile) Wii Map elements file is empty.", fileName, 0);
@@ -144,11 +155,75 @@ void TWiiMap::LoadFromFile(const std::string& fileName) {
         elements_.back()->fileName = origin.fileName;
         elements_.back()->lineNumber = origin.lineNumber;
     }
-    elements_.push_back(std::make_unique<TWiiMapElement>(
-        std::make_unique<TWiiMoteButtonEvent>(TDynamicStringArray{"wiiButtonA"}), kShiftModeButtonCommand));
-    elements_.push_back(std::make_unique<TWiiMapElement>(
-        std::make_unique<TWiiMoteButtonEvent>(TDynamicStringArray{"wiiButtonB"}), LABEL_STOP));
+}
+
+void TWiiMap::rememberSavedBindings() {
+    savedBindings_.clear();
+    for (const auto& element : elements_) {
+        savedBindings_[element->key()].push_back(element->toString());
+    }
+}
+
+void TWiiMap::takeBindingsSavedMeanwhile(const std::string& fileName) {
+    if (!fileExists(fileName)) {
+        return;
+    }
+    // The file's own bindings, without the built-in ones a load adds after them.
+    TWiiMap onDisk(robotName_, gestureListFileName_, "", codesPath_, commandExists_);
+    try {
+        if (fileExists(gestureListFileName_)) {
+            onDisk.loadGestureList();
+        }
+        onDisk.readBindings(fileName);
+    } catch (const EQuillonError&) {
+        // A file this map cannot read has no bindings it could keep: the save replaces it.
+        return;
+    }
+    // A key can stand more than once (a load adds the built-in bindings after saved ones): the n-th of
+    // the file goes with the n-th here and the n-th as saved.
+    std::map<std::string, size_t> seen;
+    for (auto& theirs : onDisk.elements_) {
+        const std::string key = theirs->key();
+        const size_t n = seen[key]++;
+        const auto saved = savedBindings_.find(key);
+        const std::string* base =
+            saved != savedBindings_.end() && n < saved->second.size() ? &saved->second[n] : nullptr;
+        size_t found = 0;
+        const auto mine = std::find_if(elements_.begin(), elements_.end(), [&](const auto& element) {
+            return element->key() == key && found++ == n;
+        });
+        if (mine == elements_.end()) {
+            // Bound elsewhere since: kept. One that was here and is gone was taken away here.
+            if (base == nullptr) {
+                elements_.push_back(std::move(theirs));
+            }
+        } else if (base != nullptr && (*mine)->toString() == *base) {
+            // Not changed here: the file's binding, whoever changed it.
+            *mine = std::move(theirs);
+        }
+    }
+    for (const std::string& list : onDisk.gestureListNames_) {
+        const auto at = std::lower_bound(gestureListNames_.begin(), gestureListNames_.end(), list);
+        if (at == gestureListNames_.end() || *at != list) {
+            gestureListNames_.insert(at, list);
+        }
+    }
     sortElements();
+}
+
+void TWiiMap::addToGestureList(const std::string& gestureListFile, const std::string& name) {
+    const TFileLock otherProcesses(gestureListFile);
+    TDynamicStringArray names =
+        fileExists(gestureListFile) ? readTextLines(gestureListFile) : TDynamicStringArray{};
+    if (inArray(name, names)) {
+        return;
+    }
+    names.push_back(name);
+    std::string text;
+    for (const std::string& line : names) {
+        text += line + "\n";
+    }
+    StringToFile(text, gestureListFile);
 }
 
 void TWiiMap::sortElements() {
@@ -222,20 +297,17 @@ void TWiiMap::parseItemLine(const std::string& line) {
     elements_.push_back(std::make_unique<TWiiMapElement>(std::move(event), command));
 }
 
-void TWiiMap::SaveToFile(const std::string& fileName) const {
+void TWiiMap::SaveToFile(const std::string& fileName) {
+    const TFileLock otherProcesses(fileName);
+    takeBindingsSavedMeanwhile(fileName);
     std::string text = std::string("// FILE FORMAT: ") + CRLF +
                        "// Wii event name, command name, mode # (-1 means only one mode)" + CRLF +
                        "// -------------------------------------------------------------" + CRLF + CRLF;
     for (const auto& element : elements_) {
         text += element->toString() + CRLF;
     }
-    if (fileExists(fileName)) {
-        const std::string backup = changeFileExt(fileName, ".~txt");
-        if (!copyFile(fileName, backup, false)) {
-            throw EFileError("(TWiiMap.SaveToFile) Unable to make the backup copy: " + backup + ".");
-        }
-    }
-    StringToFile(text, fileName);
+    StringToFileKeepingBackup(text, fileName, "TWiiMap.SaveToFile");
+    rememberSavedBindings();
 }
 
 TWiiMapElement* TWiiMap::findElementByEventNameAndMode(const TDynamicStringArray& names) const {

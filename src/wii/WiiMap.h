@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,9 +67,11 @@ public:
             std::function<bool(const std::string&)> commandExists = {});
 
     void LoadFromFile(const std::string& fileName);
-    // Keeps the old file as ".~txt" first; the new one replaces it whole or not at all.
-    void SaveToFile(const std::string& fileName) const;
-    void saveToDisk() const { SaveToFile(wiiMapFileName_); }
+    // Keeps the old file as ".~txt" first; the new one replaces it whole or not at all. Under the
+    // file's lock, bindings another window or program saved since this map was read or saved are taken
+    // in first where this map has not changed them, so a save does not undo them.
+    void SaveToFile(const std::string& fileName);
+    void saveToDisk() { SaveToFile(wiiMapFileName_); }
     void parseItemLine(const std::string& line);
 
     bool validGestureName(const std::string& name) const;
@@ -115,8 +118,15 @@ public:
     double gestureStdDev() const { return gestureStdDev_; }
     const std::vector<uint32_t>& buttonsDown() const { return buttonsDown_; }
 
+    // Adds a gesture name to a gesture list file under the file's lock, unless it is there already.
+    static void addToGestureList(const std::string& gestureListFile, const std::string& name);
+
 private:
     void loadGestureList();
+    // The file's bindings, appended.
+    void readBindings(const std::string& fileName);
+    void takeBindingsSavedMeanwhile(const std::string& fileName);
+    void rememberSavedBindings();
     void sortElements();
     void post(uint32_t message, uint32_t wParam) const;
     // The six spreads of the last ms milliseconds; false when there is not enough history.
@@ -129,6 +139,8 @@ private:
     std::string codesPath_;
     std::function<bool(const std::string&)> commandExists_;
     std::vector<std::unique_ptr<TWiiMapElement>> elements_;
+    // The bindings' texts by key as last read or saved, to tell this map's changes from another's.
+    std::map<std::string, std::vector<std::string>> savedBindings_;
     bool hasGestureList_ = false;
     TDynamicStringArray gestureNames_;
     TDynamicStringArray gestureListNames_;

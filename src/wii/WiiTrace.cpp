@@ -2,8 +2,11 @@
 
 #include "Conversions.h"
 #include "FileHelpers.h"
+#include "FileLock.h"
 #include "QuillonError.h"
 #include "TextHelpers.h"
+
+#include <cstdio>
 
 namespace quillon {
 
@@ -91,6 +94,20 @@ void saveWiiTrace(const TWiiDataSamples& samples, const std::string& fileName) {
         text += "\n";
     }
     StringToFile(text, fileName);
+}
+
+std::string saveNumberedWiiTrace(const TWiiDataSamples& samples, const std::string& folder) {
+    const std::string prefix = includeTrailingPathDelimiter(folder);
+    // On the folder's own ".lock": the name chosen is free until the trace is in it.
+    const TFileLock otherRecorders(prefix);
+    std::string file;
+    for (int n = 1; file.empty() || fileExists(file); ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%02d.csv", n);
+        file = prefix + number;
+    }
+    saveWiiTrace(samples, file);
+    return file;
 }
 
 std::string transformWholeRecording(TWiiDataSamples& samples, TWiiDataConformed& conformed) {

@@ -17,6 +17,9 @@ inline constexpr const char* kWiiTraceHeader = "milliseconds,wx,wy,wz,nx,ny,nz,j
 void loadWiiTrace(const std::string& fileName, TWiiDataSamples& samples);
 // Writes the samples; the Nunchuk's columns only when some sample has a Nunchuk value.
 void saveWiiTrace(const TWiiDataSamples& samples, const std::string& fileName);
+// Saves the samples as the next numbered trace of a folder ("01.csv", "02.csv", ...) and returns its
+// name. The number is chosen under the folder's lock, so two recorders never take the same one.
+std::string saveNumberedWiiTrace(const TWiiDataSamples& samples, const std::string& folder);
 
 // The feature extraction of a recording that holds one gesture from its first sample to its last;
 // when the features are not valid, the reason.

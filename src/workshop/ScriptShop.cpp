@@ -567,11 +567,10 @@ void TfrmScriptShop::SaveScript(const std::string& fileName) {
     canvas_->scrollToOrigin();
     TScriptFile::save(scriptDocument(), playControl_.loop(), fileName);
 
-    TVoiceCommandToScript& table = session_.voiceToScript();
     const std::string phrase = txtVoiceCommand_->text().toStdString();
     if (!TVoiceCommandToScript::filterTheText(phrase).empty()) {
-        table.newMapping(phrase, extractFileName(fileName));
-        table.SaveToFile(session_.voiceToScriptFileName());
+        session_.voiceToScript().saveMapping(session_.voiceToScriptFileName(), phrase,
+                                             extractFileName(fileName));
     }
     updateScriptStatus(fileName);
     displayStatus(fromStd("File saved to: " + fileName), 1);

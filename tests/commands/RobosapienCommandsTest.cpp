@@ -1,11 +1,13 @@
 #include "RobosapienCommands.h"
 #include "ReadOnlyFolder.h"
+#include "SideBySide.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
 
 using namespace quillon;
 using quillon::testbed::ReadOnlyFolder;
+using quillon::testbed::runSideBySide;
 using quillon::testbed::TempTree;
 
 namespace {
@@ -242,6 +244,33 @@ TEST_F(RobosapienCommandsTest, EditsSaveTogetherOrNotAtAll) {
     TRobosapienCommands reloaded("TOY", database);
     EXPECT_EQ(reloaded.getCommandByName("Walk").defaultWaitTime, 3100);
     EXPECT_FALSE(reloaded.getCommandByName("Stop").enableVoiceReco);
+}
+
+// Two instances editing commands (the command editor, the voice editor's phrases), each with the
+// database it read at start.
+TEST_F(RobosapienCommandsTest, EditsKeepWhatAnotherInstanceSavedMeanwhile) {
+    load(kGroups + "ITEM: Walk, 2500, Walk, walk, Moves, 0, true, none, 1, true\n" + kSpecials);
+    constexpr int kRounds = 15;
+    const auto waitOf = [](int process, int round) {
+        return 1000 * (process + 1) + round;
+    };
+    ASSERT_TRUE(runSideBySide(2, [&](int process) {
+        TRobosapienCommands commands("TOY", database);
+        for (int round = 0; round < kRounds; ++round) {
+            // Each process edits every other command.
+            for (int i = process; i < commands.getCommandCount(); i += 2) {
+                TCommandDetails& record = commands.getCommandDetailsByIndex(i);
+                TCommandDetails edited = record;
+                edited.defaultWaitTime = waitOf(process, round);
+                commands.saveCommandEdits({{&record, &edited}});
+            }
+        }
+    }));
+    const TRobosapienCommands saved("TOY", database);
+    for (int i = 0; i < saved.getCommandCount(); ++i) {
+        EXPECT_EQ(saved.getCommandDetailsByIndex(i).defaultWaitTime, waitOf(i % 2, kRounds - 1))
+            << saved.getCommandDetailsByIndex(i).commandName;
+    }
 }
 
 TEST_F(RobosapienCommandsTest, ARecordTheFileCannotHoldIsRefusedAndTheFileKept) {

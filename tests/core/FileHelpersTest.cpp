@@ -1,12 +1,11 @@
 #include "FileHelpers.h"
+#include "FileSizeLimit.h"
 #include "QuillonError.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 
 using namespace quillon;
 using quillon::testbed::TempTree;
@@ -76,15 +75,10 @@ TEST(StringFileTest, FailedWriteKeepsThePreviousContent) {
     const std::string previous(1000, 'p');
     StringToFile(previous, tree.userPath("keep.txt"));
 
-    struct rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    EXPECT_THROW(StringToFile(std::string(100000, 'n'), tree.userPath("keep.txt")), EFileError);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedHandler);
+    {
+        const quillon::testbed::FileSizeLimit fullDisk(4096);
+        EXPECT_THROW(StringToFile(std::string(100000, 'n'), tree.userPath("keep.txt")), EFileError);
+    }
 
     EXPECT_EQ(loadStringFromFile(tree.userPath("keep.txt")), previous);
     EXPECT_EQ(FileListAsStrings(tree.userPath("keep*")), TDynamicStringArray{"keep.txt"})

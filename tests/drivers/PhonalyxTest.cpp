@@ -3,6 +3,7 @@
 #include "phonalyx.h"
 #include "FailingAllocations.h"
 #include "FileHelpers.h"
+#include "FileSizeLimit.h"
 #include "SpeechCorpus.h"
 
 #include <gmock/gmock.h>
@@ -303,6 +304,27 @@ TEST_F(PhonalyxTest, ANewEngineStartsFromTheNormalisationTheLastOneLearnt) {
     std::ofstream(saved) << "nan 1 2\n";
     open("WALK_FORWARD +NOISE+,STOP +NOISE+");
     EXPECT_EQ(hear(loadRawAudioFile(speech.utterance("server-stop").rawFile)).text, "STOP");
+}
+
+// The context files only show what the engine was given: a disk too full for them leaves the old ones
+// whole and says so, and the context is taken all the same.
+TEST_F(PhonalyxTest, AFullDiskLeavesTheOldContextFilesWholeAndSaysSo) {
+    open("WALK_FORWARD +NOISE+,STOP +NOISE+");
+    const std::filesystem::path context = scratch / "phonalyx-ctx";
+    const std::string old = "old";
+    for (const char* extension : {".dict", ".fsg"}) {
+        quillon::StringToFile(old, context.string() + extension);
+    }
+    {
+        const quillon::testbed::FileSizeLimit fullDisk(16);
+        ASSERT_EQ(server.setContext(context.c_str(), "TURN_LEFT +NOISE+,STOP +NOISE+", buf, kBufSize), 1)
+            << buf;
+    }
+    EXPECT_THAT(std::string(buf), HasSubstr("Unable to write the file"));
+    for (const char* extension : {".dict", ".fsg"}) {
+        EXPECT_EQ(quillon::loadStringFromFile(context.string() + extension), old) << extension;
+    }
+    EXPECT_EQ(server.beginUtterance(300, 600, buf, kBufSize), 1) << buf;
 }
 
 TEST_F(PhonalyxTest, TheDecisionLogSaysWhatEachUtteranceWasJudgedOn) {

@@ -1,12 +1,14 @@
 #include "VoiceCommandToScript.h"
 #include "ErrorOf.h"
 #include "FileHelpers.h"
+#include "SideBySide.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
 
 using namespace quillon;
 using quillon::testbed::errorOf;
+using quillon::testbed::runSideBySide;
 using quillon::testbed::TempTree;
 
 TEST(VoiceCommandToScriptTest, PhrasesAreNormalisedToLettersAndBlanks) {
@@ -98,4 +100,39 @@ TEST(VoiceCommandToScriptTest, ScriptFileNamesMustStayInTheScriptFolder) {
     EXPECT_EQ(table.count(), 0);
     table.newMapping("wave", "My Wave.RSM");
     EXPECT_EQ(table.findByVoiceCommand("wave"), "My Wave.RSM");
+}
+
+// Two instances giving scripts phrases at once (the workshop's save, the voice editor's change), each
+// with the table it read at start.
+TEST(VoiceCommandToScriptTest, TwoProcessesSavingPhrasesKeepEachOthers) {
+    TempTree tree;
+    const std::string file = tree.userPath("voice-to-script.txt");
+    constexpr int kScripts = 30;
+    // Letters only: the process and the number spelt in letters.
+    const auto phrase = [](int process, int i, const std::string& take) {
+        return std::string("dance ") + static_cast<char>('a' + process) + " " +
+               static_cast<char>('a' + i / 26) + static_cast<char>('a' + i % 26) + " " + take;
+    };
+    const auto script = [](int process, int i) {
+        return std::to_string(process) + "-" + std::to_string(i) + ".rsm";
+    };
+    ASSERT_TRUE(runSideBySide(2, [&](int process) {
+        TVoiceCommandToScript table;
+        for (int i = 0; i < kScripts; ++i) {
+            table.saveMapping(file, phrase(process, i, "one"), script(process, i));
+            table.savePhraseChange(file, TVoiceCommandToScript::filterTheText(phrase(process, i, "one")),
+                                   phrase(process, i, "two"));
+        }
+        if (table.count() < kScripts) {
+            throw std::runtime_error("the table in memory lost phrases");
+        }
+    }));
+    TVoiceCommandToScript saved;
+    saved.LoadFromFile(file);
+    EXPECT_EQ(saved.count(), 2 * kScripts);
+    for (int process = 0; process < 2; ++process) {
+        for (int i = 0; i < kScripts; ++i) {
+            EXPECT_EQ(saved.findByVoiceCommand(phrase(process, i, "two")), script(process, i));
+        }
+    }
 }

@@ -1,5 +1,8 @@
 #include "WaveStuff.h"
 
+#include "AudioQueue.h"
+#include "FileHelpers.h"
+#include "FileSizeLimit.h"
 #include "QuillonError.h"
 #include "TempTree.h"
 #include "WaveBytes.h"
@@ -219,4 +222,37 @@ TEST_F(WaveFileTest, WrittenSamplesReadBackAsTheyWere) {
     EXPECT_EQ(wave.channels(), 1);
     EXPECT_EQ(wave.bitsPerSample(), 16);
     EXPECT_THROW(writeWaveFile(tree.path("no/such/folder/out.wav"), samples, 16000), EFileError);
+}
+
+// A disk that fills up during a save: the file keeps its old sound and the save says it failed.
+TEST(SoundFileWritersTest, AFullDiskLeavesTheOldFileWholeAndRaises) {
+    const struct {
+        const char* name;
+        void (*save)(const std::string& fileName);
+    } cases[] = {
+        {"wave file",
+         [](const std::string& fileName) {
+             writeWaveFile(fileName, TDynamicSmallIntArray(20000, 5), 8000);
+         }},
+        {"audio queue",
+         [](const std::string& fileName) {
+             TAudioQueue queue(8, 8000);
+             for (int i = 0; i < 8; ++i) {
+                 queue.addBuffer(TDynamicCharArray(static_cast<size_t>(queue.bufferSize()), 5));
+             }
+             queue.SaveToFile(fileName);
+         }},
+    };
+    for (const auto& c : cases) {
+        TempTree tree;
+        const std::string file = tree.userPath("sound.out");
+        const std::string previous(1000, 'p');
+        tree.write(file, previous);
+        {
+            const quillon::testbed::FileSizeLimit fullDisk(4096);
+            EXPECT_THROW(c.save(file), EFileError) << c.name;
+        }
+        EXPECT_EQ(tree.read(file), previous) << c.name;
+        EXPECT_EQ(FileListAsStrings(tree.userPath("sound*")), TDynamicStringArray{"sound.out"}) << c.name;
+    }
 }

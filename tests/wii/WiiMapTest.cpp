@@ -12,6 +12,7 @@
 #include "RecordingMessageTarget.h"
 #include "RobosapienCommands.h"
 #include "RobotList.h"
+#include "SideBySide.h"
 #include "TempTree.h"
 #include "WindowMessages.h"
 
@@ -226,6 +227,55 @@ TEST_F(WiiMapTest, SavingKeepsABackupAndAFailedSaveLosesNothing) {
     // locked folder either and still holds the version before.
     EXPECT_EQ(tree.read(tree.userPath("data/R-wiimap.txt")), saved);
     EXPECT_EQ(tree.read(tree.userPath("data/R-wiimap.~txt")), kSmallMap);
+}
+
+// Two WiiMote windows (two instances) each binding buttons and saving the map they read at start.
+TEST_F(WiiMapTest, SavesKeepWhatAnotherWindowBoundMeanwhile) {
+    mapOf(kSmallMap);
+    const std::string file = tree.userPath("data/R-wiimap.txt");
+    constexpr int kBindings = 25;
+    const auto mode = [](int process, int i) {
+        return 100 * (process + 1) + i;
+    };
+    ASSERT_TRUE(runSideBySide(2, [&](int process) {
+        TWiiMap map("R", tree.userPath("data/R-wiigestures.txt"), file, tree.path("codes/"));
+        for (int i = 0; i < kBindings; ++i) {
+            auto element = std::make_unique<TWiiMapElement>(
+                std::make_unique<TWiiMoteButtonEvent>(TDynamicStringArray{"wiiButtonHome"}), "Dance");
+            element->event->eventMode = mode(process, i);
+            map.addNewMapElement(std::move(element));
+            map.saveToDisk();
+        }
+    }));
+    TWiiMap saved("R", tree.userPath("data/R-wiigestures.txt"), file, tree.path("codes/"));
+    for (int process = 0; process < 2; ++process) {
+        for (int i = 0; i < kBindings; ++i) {
+            EXPECT_NE(saved.getButtonByEventNameAndMode("wiiButtonHome", mode(process, i)), nullptr)
+                << process << " " << i;
+        }
+    }
+
+    // A binding changed in one window and left alone in the other keeps the change; one changed in both
+    // is the last saver's.
+    TWiiMap first("R", tree.userPath("data/R-wiigestures.txt"), file, tree.path("codes/"));
+    TWiiMap second("R", tree.userPath("data/R-wiigestures.txt"), file, tree.path("codes/"));
+    first.getButtonByEventNameAndMode("wiiButtonUp", 0)->boundCommand = "Run";
+    first.getButtonByEventNameAndMode("wiiButtonUp", 1)->boundCommand = "Hop";
+    first.saveToDisk();
+    second.getButtonByEventNameAndMode("wiiButtonUp", 1)->boundCommand = "Skip";
+    second.saveToDisk();
+    TWiiMap reloaded("R", tree.userPath("data/R-wiigestures.txt"), file, tree.path("codes/"));
+    EXPECT_EQ(reloaded.getButtonByEventNameAndMode("wiiButtonUp", 0)->boundCommand, "Run");
+    EXPECT_EQ(reloaded.getButtonByEventNameAndMode("wiiButtonUp", 1)->boundCommand, "Skip");
+    EXPECT_EQ(second.getButtonByEventNameAndMode("wiiButtonUp", 0)->boundCommand, "Run");
+
+    // A file that no longer reads has nothing to keep: the save replaces it.
+    tree.write(file, "not a binding\r\n");
+    second.saveToDisk();
+    EXPECT_EQ(TWiiMap("R", tree.userPath("data/R-wiigestures.txt"), file, tree.path("codes/"))
+                  .getButtonByEventNameAndMode("wiiButtonUp", 1)
+                  ->boundCommand,
+              "Skip");
 }
 
 TEST_F(WiiMapTest, ReportsBecomeButtonMessagesAndTheShiftButtonFlipsTheMode) {

@@ -486,12 +486,21 @@ private slots:
         QCOMPARE(session_->voiceToScript().findByVoiceCommand("DANCE NOW"), std::string("elsewhere.rsm"));
         QVERIFY(fileExists(session_->voiceToScriptFileName()));
 
-        // Typing in the phrase box alone makes it modified; Save writes the same file, keeping a backup.
+        // Typing in the phrase box alone makes it modified; Save writes the same file, keeping a backup,
+        // and the phrases too, keeping theirs and a phrase another instance saved meanwhile.
         shop_->voicePhraseBox()->setText("dance");
         QVERIFY(shop_->isScriptModified());
         const std::string before = loadStringFromFile(file);
+        const std::string phrases = session_->voiceToScriptFileName();
+        StringToFile(loadStringFromFile(phrases) + "\r\n\"wave\",\"WAVE\",wave.rsm\r\n", phrases);
+        const std::string phrasesBefore = loadStringFromFile(phrases);
         shop_->saveScript();
         QCOMPARE(loadStringFromFile(changeFileExt(file, ".~rsm")), before);
+        QVERIFY(fileExists(changeFileExt(phrases, ".~txt")));
+        QCOMPARE(loadStringFromFile(changeFileExt(phrases, ".~txt")), phrasesBefore);
+        QCOMPARE(session_->voiceToScript().findByVoiceCommand("wave"), std::string("wave.rsm"));
+        QVERIFY(loadStringFromFile(phrases).find("wave.rsm") != std::string::npos);
+        QCOMPARE(session_->voiceToScript().findByVoiceCommand("dance"), std::string("elsewhere.rsm"));
         QVERIFY(!shop_->isScriptModified());
 
         // Load it back into a fresh workshop: same blocks, links, loop and phrase.

@@ -249,17 +249,13 @@ int TQuillonCtl::recordGesture(const std::vector<std::string>& arguments) {
     const TRobotList robots;
     const std::string robot = chooseRobot(robots, options);
     std::string file;
+    std::string folder;
     if (const auto output = options.values.find("--output"); output != options.values.end()) {
         file = output->second;
     } else {
-        const std::string folder = TDataLayout(robots).robotDataPath(robot) + "gestures/" + name + "/";
+        folder = TDataLayout(robots).robotDataPath(robot) + "gestures/" + name + "/";
         if (!forceDirectories(folder)) {
             throw EQuillonError("cannot make the folder " + folder);
-        }
-        for (int n = 1; file.empty() || fileExists(file); ++n) {
-            char number[16];
-            std::snprintf(number, sizeof number, "%02d.csv", n);
-            file = folder + number;
         }
     }
 
@@ -292,7 +288,12 @@ int TQuillonCtl::recordGesture(const std::vector<std::string>& arguments) {
     if (link.samples.count() < kMinimumGestureSamples) {
         throw EQuillonError("the gesture was too short: " + SStr(link.samples.count()) + " samples");
     }
-    saveWiiTrace(link.samples, file);
+    // Numbered only now: the Wii window may have recorded into the same folder meanwhile.
+    if (file.empty()) {
+        file = saveNumberedWiiTrace(link.samples, folder);
+    } else {
+        saveWiiTrace(link.samples, file);
+    }
     out_ << "Recorded " << link.samples.count() << " samples: " << file << "\n" << std::flush;
 
     const std::string patternsFile = gesturePatternsFile(robots, robot);

@@ -170,44 +170,13 @@ void TfrmVoiceCommandEditor::changeCommandPhrase(const std::string& oldPhrase, c
             "details record for the voice command: " +
             std::string(CRLF) + oldPhrase);
     }
-    const TDynamicStringArray before = command->voiceRecoPhrases;
-    command->voiceRecoPhrases = {newPhrase};
-    try {
-        commands.saveToDisk();
-    } catch (...) {
-        // What is in memory stays what is on disk.
-        command->voiceRecoPhrases = before;
-        throw;
-    }
+    TCommandDetails edited = *command;
+    edited.voiceRecoPhrases = {newPhrase};
+    commands.saveCommandEdits({{command, &edited}});
 }
 
 void TfrmVoiceCommandEditor::changeScriptPhrase(const std::string& oldPhrase, const std::string& newPhrase) {
-    TVoiceCommandToScript& scripts = session_.voiceToScript();
-    TVoiceCommandToScriptObject* mapping = scripts.getVoiceCommandScriptObjectByCommandText(oldPhrase);
-    if (mapping == nullptr) {
-        throw EQuillonError(
-            "(TfrmVoiceCommandEditor.sgridBasicCommandsSelectCell) Unable to find the original "
-            "voice-command-to-script record for the voice command: " +
-            std::string(CRLF) + oldPhrase);
-    }
-    const std::string before = mapping->filteredVoiceCommand;
-    mapping->filteredVoiceCommand = TVoiceCommandToScript::filterTheText(newPhrase);
-    const std::string newKey = mapping->filteredVoiceCommand;
-    try {
-        scripts.updateKey(oldPhrase);
-    } catch (...) {
-        mapping->filteredVoiceCommand = before;
-        throw;
-    }
-    try {
-        scripts.saveToDisk(session_.voiceToScriptFileName());
-    } catch (...) {
-        // What is in memory stays what is on disk.
-        mapping->filteredVoiceCommand = before;
-        scripts.updateKey(newKey);
-        throw;
-    }
-    scripts.phrasesChanged = true;
+    session_.voiceToScript().savePhraseChange(session_.voiceToScriptFileName(), oldPhrase, newPhrase);
 }
 
 } // namespace quillon

@@ -22,8 +22,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cstdio>
-
 namespace quillon {
 
 namespace {
@@ -169,13 +167,7 @@ void TGestureRecorder::exampleDone() {
         setStatus("No gesture found in that one (" + problem + "). Again, please.");
         return;
     }
-    std::string file;
-    for (int n = 1; file.empty() || fileExists(file); ++n) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%02d.csv", n);
-        file = gestureFolder() + number;
-    }
-    saveWiiTrace(samples, file);
+    const std::string file = saveNumberedWiiTrace(samples, gestureFolder());
     // Patterns are added in one go at the end; the traces stay as the record of each example.
     TWiiNeuralNetPattern pattern;
     pattern.inputs = getAllConformedData(conformed);
@@ -183,12 +175,7 @@ void TGestureRecorder::exampleDone() {
     TQuillonSession& session = editor_.session();
     const std::string patternsFile = session.layout().robotDataPath(session.robotName()) +
                                      session.layout().robotNameToWiiMotePatternsFilename(session.robotName());
-    TDynamicWiiNeuralNetPatternsArray patterns;
-    if (fileExists(patternsFile)) {
-        patterns = wiipatterns::loadDataFile_binary(patternsFile);
-    }
-    patterns.push_back(std::move(pattern));
-    wiipatterns::saveDataFile_binary(patterns, patternsFile);
+    wiipatterns::appendToDataFile({std::move(pattern)}, patternsFile);
     ++recorded_;
     --remaining_;
     if (remaining_ > 0) {
@@ -204,15 +191,7 @@ void TGestureRecorder::finish() {
     TQuillonSession& session = editor_.session();
     const std::string listFile = session.layout().robotDataPath(session.robotName()) +
                                  session.layout().robotNameToGestureListFilename(session.robotName());
-    TDynamicStringArray names = fileExists(listFile) ? readTextLines(listFile) : TDynamicStringArray{};
-    if (!inArray(name_, names)) {
-        names.push_back(name_);
-        std::string text;
-        for (const std::string& line : names) {
-            text += line + "\n";
-        }
-        StringToFile(text, listFile);
-    }
+    TWiiMap::addToGestureList(listFile, name_);
     setStatus(
         "Recorded " + SStr(int32_t{recorded_}) + " examples of \"" + name_ +
         "\". Click \"Reload Neural Networks\" to have them recognised; bind the gesture to a command in the "
