@@ -191,8 +191,12 @@ TEST(QuillonCtlWiiTest, PlayDrivesTheRobotWithButtonsTheShiftedLayerAndAGestureU
             std::this_thread::sleep_for(200ms);
             for (int i = 0; i < punch.count(); ++i) {
                 const TWiiDataSample& sample = punch.getDataSample(i);
+                // Each reading goes out in a report before the next: on a busy machine the remote's
+                // reports can come later than the performer's readings change.
+                const int sent = remote.reportsSent();
                 remote.setAccelerometer(sample.wiiMoteX, sample.wiiMoteY, sample.wiiMoteZ);
                 std::this_thread::sleep_for(10ms);
+                remote.waitUntil([&] { return remote.reportsSent() >= sent + 2; }, 1s);
             }
             remote.setNunchuk(0x80, 0x80, 0x80, 0x80, 0xb3, 0x03); // Z up
             // Ctrl+C once the punch has left, so that its stop does not take the punch's place.
@@ -216,8 +220,8 @@ TEST(QuillonCtlWiiTest, PlayDrivesTheRobotWithButtonsTheShiftedLayerAndAGestureU
           "  Gesture command executed: Right_Hand_Strike_1\n", "Interrupted: stopping the robot.\n"}) {
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     }
-    ASSERT_TRUE(tower.waitForFrames(4, 3s));
     std::vector<uint32_t> codes;
+    ASSERT_TRUE(tower.waitForFrames(4, 3s)) << tower.frames().size() << " frames\n" << log;
     for (const auto& frame : tower.frames()) {
         codes.push_back(frame.code);
     }

@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kHidrawMajor = 244;
 constexpr auto kReportPeriod = std::chrono::milliseconds(10);
+constexpr int kHidrawBufferedReports = 64;
 
 // Enough of the remote's report descriptor for a HID library to take it for a HID device: the
 // output and input reports with their IDs and sizes.
@@ -170,6 +171,12 @@ EmulatedWiiRemote::EmulatedWiiRemote(int number, std::string name, std::uint16_t
     fifoFd_ = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fifoFd_ < 0 || ::fcntl(fifoFd_, F_SETFL, O_NONBLOCK | O_DIRECT) != 0) {
         throw std::runtime_error("cannot open " + fifo + " in packet mode: " + std::strerror(errno));
+    }
+    // Each packet takes a page of the pipe, which has 16: hidraw keeps 64 reports for a reader that
+    // falls behind, as a busy machine's may, and so does this node.
+    if (::fcntl(fifoFd_, F_SETPIPE_SZ, kHidrawBufferedReports * 4096) < 0) {
+        throw std::runtime_error("cannot make room for " + std::to_string(kHidrawBufferedReports) +
+                                 " reports in " + fifo + ": " + std::strerror(errno));
     }
     service_ = std::thread([this] { serviceLoop(); });
 }
