@@ -1,0 +1,62 @@
+// The trigger parameter file another instance left in our robot's script folder: the script name it
+// holds, and that name written back as a trigger of ours writes it.
+
+#include "DataLayout.h"
+#include "FileHelpers.h"
+#include "FuzzInput.h"
+#include "PassParameters.h"
+#include "QuillonError.h"
+#include "RobotList.h"
+
+#include <memory>
+
+using namespace quillon;
+
+namespace {
+
+const char* const kRobot = "ROBOSAPIEN_V1";
+
+struct World {
+    World() : layout(robots), passParameters(layout) {}
+    TRobotList robots;
+    TDataLayout layout;
+    TPassParameters passParameters;
+};
+
+World& world() {
+    static const std::unique_ptr<World> made = [] {
+        fuzz::fuzzTree().write("codes/ROBOT-LIST.TXT",
+                               loadStringFromFile(fuzz::factoryFile("codes/ROBOT-LIST.TXT")));
+        return std::make_unique<World>();
+    }();
+    return *made;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const TPassParameters& parameters = world().passParameters;
+    const std::string fileName = parameters.parameterFile(kRobot);
+    forceDirectories(extractFilePath(fileName));
+    StringToFile(std::string(reinterpret_cast<const char*>(data), size), fileName);
+    std::string script;
+    try {
+        script = parameters.getTriggerScript(kRobot);
+    } catch (const EQuillonError&) {
+        return 0;
+    }
+    // A name taken is a script of the robot's own folder, and one we would write ourselves.
+    const std::string path = world().layout.buildScriptFilespec(kRobot, script);
+    if (extractFilePath(path) != world().layout.userScriptsPath(kRobot) || extractFileName(path) != script) {
+        fuzz::fault("the trigger parameter file names " + path);
+    }
+    try {
+        parameters.setTriggerScript(kRobot, script);
+    } catch (const EQuillonError& error) {
+        fuzz::fault(std::string("a trigger script taken cannot be passed on: ") + error.what());
+    }
+    if (parameters.getTriggerScript(kRobot) != script) {
+        fuzz::fault("a trigger script passed on reads back differently");
+    }
+    return 0;
+}
