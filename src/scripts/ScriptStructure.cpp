@@ -1,5 +1,6 @@
 #include "ScriptStructure.h"
 
+#include "FileHelpers.h"
 #include "ScriptDocument.h"
 #include "TextHelpers.h"
 
