@@ -27,7 +27,9 @@ std::vector<std::string> splitInput(const uint8_t* data, size_t size, size_t max
 }
 
 testbed::TempTree& fuzzTree() {
-    static testbed::TempTree tree;
+    // A portable tree whatever layout the test run uses: the targets put their fixtures (patterns,
+    // prompts) where the build tree keeps them, through the program's own writers.
+    static testbed::TempTree tree(testbed::TreeLayout::portable);
     return tree;
 }
 
