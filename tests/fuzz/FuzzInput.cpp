@@ -37,6 +37,14 @@ std::string factoryFile(const std::string& relative) {
     return std::string(QUILLON_SOURCE_DIR) + "/data/" + relative;
 }
 
+TFactoryRobots& factoryRobots() {
+    static const std::unique_ptr<TFactoryRobots> made = [] {
+        fuzzTree().write("codes/ROBOT-LIST.TXT", loadStringFromFile(factoryFile("codes/ROBOT-LIST.TXT")));
+        return std::make_unique<TFactoryRobots>();
+    }();
+    return *made;
+}
+
 void provideGroupBitmaps(const std::string& database) {
     for (const std::string& line : splitLines(database)) {
         const std::string text = trim(line);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "DataLayout.h"
+#include "PassParameters.h"
 #include "QuillonError.h"
+#include "RobotList.h"
 #include "TempTree.h"
 
 #include <cstddef>
@@ -31,6 +34,16 @@ std::string factoryFile(const std::string& relative);
 // The pictures the groups of a command database name, as the build installs them in graphics/, so
 // a database gets past that check to its other lines.
 void provideGroupBitmaps(const std::string& database);
+
+// The factory robot list in the fuzz tree, with its data layout and trigger parameters.
+struct TFactoryRobots {
+    TFactoryRobots() : layout(robots), passParameters(layout) {}
+    TRobotList robots;
+    TDataLayout layout;
+    TPassParameters passParameters;
+};
+// Made once, on first use.
+TFactoryRobots& factoryRobots();
 
 // The factory command database of the Robosapien V1, loaded once.
 const TRobosapienCommands& factoryCommands();

@@ -38,22 +38,6 @@ struct QuietBus : TInstanceBus {
     void broadcast(const std::string&, uint32_t, uint32_t) override {}
 };
 
-struct World {
-    World() : layout(robots), passParameters(layout) {}
-    TRobotList robots;
-    TDataLayout layout;
-    TPassParameters passParameters;
-};
-
-World& world() {
-    static const std::unique_ptr<World> made = [] {
-        fuzz::fuzzTree().write("codes/ROBOT-LIST.TXT",
-                               loadStringFromFile(fuzz::factoryFile("codes/ROBOT-LIST.TXT")));
-        return std::make_unique<World>();
-    }();
-    return *made;
-}
-
 // TScriptPlayControl::triggerFromAnotherInstance as far as it reads what came from outside.
 struct PlayControl : TMessageTarget {
     TInstanceMessenger* messenger = nullptr;
@@ -68,13 +52,13 @@ struct PlayControl : TMessageTarget {
         }
         std::string script;
         try {
-            script = world().passParameters.getTriggerScript(kOwnRobot);
+            script = fuzz::factoryRobots().passParameters.getTriggerScript(kOwnRobot);
         } catch (const EQuillonError&) {
             return;
         }
         // Whatever the file said, the script played is one of our robot's own folder.
-        const std::string path = world().layout.buildScriptFilespec(kOwnRobot, script);
-        if (extractFilePath(path) != world().layout.userScriptsPath(kOwnRobot) ||
+        const std::string path = fuzz::factoryRobots().layout.buildScriptFilespec(kOwnRobot, script);
+        if (extractFilePath(path) != fuzz::factoryRobots().layout.userScriptsPath(kOwnRobot) ||
             !isPlainScriptName(extractFileName(path))) {
             fuzz::fault("a trigger plays " + path);
         }
@@ -132,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const std::vector<std::string> parts = fuzz::splitInput(data, size, 2);
-    World& w = world();
+    fuzz::TFactoryRobots& w = fuzz::factoryRobots();
     forceDirectories(extractFilePath(w.passParameters.parameterFile(kOwnRobot)));
     StringToFile(parts[1], w.passParameters.parameterFile(kOwnRobot));
     QuietBus replies;

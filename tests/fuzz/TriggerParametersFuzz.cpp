@@ -16,26 +16,10 @@ namespace {
 
 const char* const kRobot = "ROBOSAPIEN_V1";
 
-struct World {
-    World() : layout(robots), passParameters(layout) {}
-    TRobotList robots;
-    TDataLayout layout;
-    TPassParameters passParameters;
-};
-
-World& world() {
-    static const std::unique_ptr<World> made = [] {
-        fuzz::fuzzTree().write("codes/ROBOT-LIST.TXT",
-                               loadStringFromFile(fuzz::factoryFile("codes/ROBOT-LIST.TXT")));
-        return std::make_unique<World>();
-    }();
-    return *made;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const TPassParameters& parameters = world().passParameters;
+    const TPassParameters& parameters = fuzz::factoryRobots().passParameters;
     const std::string fileName = parameters.parameterFile(kRobot);
     forceDirectories(extractFilePath(fileName));
     StringToFile(std::string(reinterpret_cast<const char*>(data), size), fileName);
@@ -46,8 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     // A name taken is a script of the robot's own folder, and one we would write ourselves.
-    const std::string path = world().layout.buildScriptFilespec(kRobot, script);
-    if (extractFilePath(path) != world().layout.userScriptsPath(kRobot) || extractFileName(path) != script) {
+    const std::string path = fuzz::factoryRobots().layout.buildScriptFilespec(kRobot, script);
+    if (extractFilePath(path) != fuzz::factoryRobots().layout.userScriptsPath(kRobot) ||
+        extractFileName(path) != script) {
         fuzz::fault("the trigger parameter file names " + path);
     }
     try {
