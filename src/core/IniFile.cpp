@@ -8,6 +8,7 @@
 #include <charconv>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 namespace quillon {
 
@@ -17,10 +18,12 @@ namespace {
 // file lock does the same between processes (other instances, Velloc).
 std::mutex writeMutex;
 
+// Editors that write UTF-8 may start the file with it; it is read past and written back.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 struct IniLines {
     TDynamicStringArray lines;
     bool crlf = false;
-    // Editors that write UTF-8 may start the file with a byte-order mark; it is kept.
     bool byteOrderMark = false;
     // Why the existing file could not be read; empty when it was read or does not exist.
     std::string unreadable;
@@ -31,7 +34,6 @@ IniLines readLines(const std::string& fileName) {
     if (!fileExists(fileName)) {
         return result;
     }
-    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     try {
         std::string text = loadStringFromFile(fileName);
         if (text.find('\0') != std::string::npos) {
@@ -126,7 +128,7 @@ std::optional<size_t> findKey(const TDynamicStringArray& lines, const std::strin
 
 void writeLines(const std::string& fileName, const IniLines& ini) {
     const char* eol = ini.crlf ? "\r\n" : "\n";
-    std::string text = ini.byteOrderMark ? "\xEF\xBB\xBF" : "";
+    std::string text(ini.byteOrderMark ? kByteOrderMark : std::string_view());
     for (const std::string& line : ini.lines) {
         text += line;
         text += eol;

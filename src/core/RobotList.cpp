@@ -93,11 +93,15 @@ std::string TRobotList::currentRobotProblem(const std::string& name, const std::
     if (index >= 0 && robots_[static_cast<size_t>(index)].robotID != ROBOT_ID_ALL) {
         return {};
     }
-    if (trim(name).empty() || sameText(name, "NONE")) {
+    if (noRobotChosen(name)) {
         return "no current robot is chosen";
     }
     return "the current robot \"" + inputExcerpt(name) + "\" that " + settingsFile +
            " names is not a robot of " + listFileName_;
+}
+
+bool TRobotList::noRobotChosen(const std::string& name) {
+    return trim(name).empty() || sameText(name, "NONE");
 }
 
 bool TRobotList::validRobotName(const std::string& name) const {

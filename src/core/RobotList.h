@@ -37,8 +37,9 @@ public:
     const std::vector<TRobot>& robots() const { return robots_; }
     const std::string& listFileName() const { return listFileName_; }
     // Why the current robot a settings file names cannot be the current robot; empty when it can.
-    // "NONE" (or nothing) means none was chosen yet.
     std::string currentRobotProblem(const std::string& name, const std::string& settingsFile) const;
+    // "NONE" (or nothing) as the current robot: none was chosen yet.
+    static bool noRobotChosen(const std::string& name);
 
 private:
     std::string listFileName_;

@@ -87,12 +87,18 @@ std::string TInfraredDevice::commandNameToTransmitCode(const std::string& comman
     try {
         checkCode(entry->code);
     } catch (const EQuillonError& error) {
-        throw EDataFileError("(TInfraredDevice.commandNameToTransmitCode) The \"" +
-                                 inputExcerpt(entry->name) +
-                                 "\" command's code cannot be sent: " + error.what(),
-                             entry->fileName, entry->lineNumber);
+        raiseUnsendableCode(commandName, error);
     }
     return entry->code;
+}
+
+void TInfraredDevice::raiseUnsendableCode(const std::string& commandName, const EQuillonError& why) const {
+    const TCodeEntry* entry = codeTable_.findEntry(commandName);
+    throw EDataFileError("(TInfraredDevice.commandNameToTransmitCode) The \"" +
+                             inputExcerpt(entry != nullptr ? entry->name : commandName) +
+                             "\" command's code cannot be sent: " + why.what(),
+                         entry != nullptr ? entry->fileName : codeTable_.fileName(),
+                         entry != nullptr ? entry->lineNumber : 0);
 }
 
 } // namespace quillon

@@ -90,6 +90,9 @@ protected:
     TInfraredDevice() = default;
     // Raises, saying why, when the code (never "none") is not one this transmitter can send.
     virtual void checkCode(const std::string& /*code*/) const {}
+    // The error of a command whose code cannot be sent, naming its table line; for a transmitter that
+    // checks the code as it reads it for sending.
+    [[noreturn]] void raiseUnsendableCode(const std::string& commandName, const EQuillonError& why) const;
 
 private:
     TCodeTable codeTable_;

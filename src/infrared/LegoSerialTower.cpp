@@ -135,21 +135,29 @@ void TLegoSerialTower::transmit(const std::string& commandName, int repeatCount,
     sender_->send(strToInt(code), repeatCount, durationMs);
 }
 
+namespace {
+
+// 8 or 12 for a robot code, else 0.
+int robotCodeBits(int32_t value) {
+    return value < 0 ? 0 : robotCodeBitCount(static_cast<uint32_t>(value));
+}
+
+} // namespace
+
 void TLegoSerialTower::checkCode(const std::string& code) const {
     const int32_t value = strToInt(code);
-    const int bits = value < 0 ? 0 : robotCodeBitCount(static_cast<uint32_t>(value));
+    const int bits = robotCodeBits(value);
     if (bits == 0) {
         throw EQuillonError("(TLegoSerialTower.checkCode) " + SStr(value) +
                             " is not a robot code; robot codes are 0 to 4095.");
     }
     for (const TCodeEntry& entry : codeTable().entries()) {
-        int32_t first = 0;
+        int firstBits = 0;
         try {
-            first = strToInt(entry.code);
+            firstBits = robotCodeBits(strToInt(entry.code));
         } catch (const EConvertError&) {
             continue; // "none", or a code that is refused when it is sent
         }
-        const int firstBits = first < 0 ? 0 : robotCodeBitCount(static_cast<uint32_t>(first));
         if (firstBits != 0 && firstBits != bits) {
             throw EQuillonError("(TLegoSerialTower.checkCode) " + SStr(value) + " is a " + SStr(bits) +
                                 "-bit code, but this table's robot takes " + SStr(firstBits) +

@@ -26,16 +26,18 @@ void TPulseDevice::transmit(const std::string& commandName, int repeatCount, int
     if (sameText(code, LABEL_NONE)) {
         return;
     }
+    TPulseCode pulses;
+    try {
+        pulses = parsePulseCode(code);
+    } catch (const EQuillonError& error) {
+        raiseUnsendableCode(commandName, error);
+    }
     if (repeatCount < 1 && repeatCount != -1) {
         throw EQuillonError(
             "(TPulseDevice.transmit) repeat count cannot be less than 1, unless it's equal to -1: " +
             SStr(repeatCount) + ".");
     }
-    sender_->send(parsePulseCode(code), repeatCount, durationMs);
-}
-
-void TPulseDevice::checkCode(const std::string& code) const {
-    parsePulseCode(code);
+    sender_->send(pulses, repeatCount, durationMs);
 }
 
 void TPulseDevice::Clear() {

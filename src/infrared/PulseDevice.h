@@ -24,7 +24,6 @@ public:
     std::string lastFailure() const override;
 
 protected:
-    void checkCode(const std::string& code) const override;
     TPulseDevice();
     // Starts the sender thread on the derived device's sink, once that is ready for frames.
     void startSender(TPulseSink& sink);

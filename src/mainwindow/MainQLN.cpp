@@ -317,13 +317,13 @@ void TfrmMain::startUp() {
     const std::string robot = ini.readString(SECTION_MAIN_CONFIGURATION, KEY_CURRENT_ROBOT, "NONE");
     if (const std::string problem = robots_->currentRobotProblem(robot, ini.fileName()); !problem.empty()) {
         firstRun_ = true;
-        const bool neverChosen = sameText(robot, "NONE") || trim(robot).empty();
         QMessageBox::information(
             this, "Quillon",
-            neverChosen ? QString("This is the first time you have run Quillon.  \r\n\r\nClick "
-                                  "OK to start the configuration program.")
-                        : "Quillon cannot start with the robot of its settings: " +
-                              QString::fromStdString(problem) + ".\r\n\r\nClick OK to choose the robot.");
+            TRobotList::noRobotChosen(robot)
+                ? QString("This is the first time you have run Quillon.  \r\n\r\nClick "
+                          "OK to start the configuration program.")
+                : "Quillon cannot start with the robot of its settings: " + QString::fromStdString(problem) +
+                      ".\r\n\r\nClick OK to choose the robot.");
         runVelloc();
         QCoreApplication::quit();
         return;

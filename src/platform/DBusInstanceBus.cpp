@@ -2,6 +2,7 @@
 
 #include "Trace.h"
 
+#include <QByteArray>
 #include <QDBusConnection>
 #include <QDBusMessage>
 
@@ -37,9 +38,8 @@ void TDBusInstanceBus::onBroadcast(const QDBusMessage& message) {
         return;
     }
     const QList<QVariant> arguments = message.arguments();
-    const QString name = arguments[0].toString();
-    // Three UTF-8 bytes at most per UTF-16 unit: a name this short cannot be too long.
-    if (name.size() * 3 > kMaxNameBytes && name.toUtf8().size() > kMaxNameBytes) {
+    const QByteArray name = arguments[0].toString().toUtf8();
+    if (name.size() > kMaxNameBytes) {
         refuse(message, "an overlong name");
         return;
     }

@@ -384,7 +384,7 @@ void calculateConformanceParameters(TWorkVariables& wiiMoteWork, TWorkVariables&
     if (warp < 1.0) {
         char text[40];
         std::snprintf(text, sizeof text, "%g", warp);
-        throw EQuillonError(where + "Warp ratio cannot be less than 1.  Warp ratio: " + inputExcerpt(text));
+        throw EQuillonError(where + "Warp ratio cannot be less than 1.  Warp ratio: " + text);
     }
     params.warpRatio = warp;
     params.startNdx = roundToInt(minPos - q1 / warp);

@@ -212,6 +212,17 @@ TEST(VirtualRobotTest, CommandsSharingACodeShowAsTheFirstOfThemAndRepeatsCountUp
     EXPECT_EQ(device.primaryFilenameID(), "lirc");
 }
 
+TEST(VirtualRobotTest, ACodeThatIsNoPulseListIsRefusedWithItsFileAndLine) {
+    TempTree tree;
+    tree.write("codes/TOY-lirc.txt", "Walk=39200 50 +6667 -833 +833\nBroken=39200 50 +6667 x\n");
+    TVirtualRobotDevice device("TOY");
+    const std::string error = errorOf([&] { device.transmit("Broken", 1, 0); });
+    EXPECT_NE(error.find("The \"Broken\" command's code cannot be sent: (parsePulseCode) "),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("(" + tree.path("codes/TOY-lirc.txt") + ", line 2)"), std::string::npos) << error;
+}
+
 TEST(DetectionTest, WithoutATransmitterTheVirtualRobotStandsInAndSaysSo) {
     const auto testbed = DeviceTestbed::shared(); // hides the machine's own devices
     InstalledTree tree;

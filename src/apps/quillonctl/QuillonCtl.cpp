@@ -200,7 +200,7 @@ std::string TQuillonCtl::chooseRobot(const TRobotList& robots, const Options& op
         throw EQuillonError(named ? "unknown robot: " + inputExcerpt(robot)
                                   : problem + "; name one with --robot NAME");
     }
-    return robots.robots()[static_cast<size_t>(robots.indexOfRobotName(robot))].robotName;
+    return robots.getRobotByName(robot).robotName;
 }
 
 std::string TQuillonCtl::commandsFile(const TRobotList& robots, const std::string& robot) {
